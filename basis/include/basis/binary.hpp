@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "basis/lifetimebound.hpp"
+
 namespace basis::binary {
 
 // An encoder: appends to its own string or to one the caller lends it.
@@ -70,18 +72,25 @@ class Put {
   std::string* out_;
 };
 
-// The unconsumed input of a decoder: a slice of the bytes it was given,
-// shared, never copied. A Rest of a std::string_view or of chunks refers to
-// the caller's bytes and is valid while they are; a Rest of a std::string
-// handed over by value holds that string, and lives as long as any copy of
-// the Rest. Copying a Rest copies no bytes. O(1) to copy.
+// The unconsumed input of a decoder, a slice of bytes that every copy of the
+// Rest shares (copying a Rest copies no bytes; O(1)). A Rest owns its bytes,
+// which live as long as any copy of it, unless the caller lent them on
+// purpose: a decoder handed a std::string_view or chunks, and Rest::view,
+// borrow the caller's bytes, and such a Rest is valid only while they are.
 class Rest {
  public:
   // No bytes.
   Rest() = default;
-  // The caller's bytes, which must outlive the Rest and its copies.
-  static Rest view(std::string_view bytes);
-  // The bytes, taken over (moved, not copied) and shared by every copy.
+  // Borrows the caller's bytes, which must outlive the Rest and its copies.
+  static Rest view(std::string_view bytes BASIS_LIFETIMEBOUND);
+  // The same over a std::string, which must outlive the Rest (clang warns
+  // where it is a temporary that does not).
+  template <class S>
+    requires std::same_as<S, std::string>
+  static Rest view(const S& bytes BASIS_LIFETIMEBOUND) {
+    return view(std::string_view(bytes));
+  }
+  // Owns the bytes, taken over (moved, not copied) and shared by every copy.
   static Rest take(std::string bytes);
 
   std::size_t size() const noexcept { return size_; }
@@ -108,14 +117,21 @@ class Rest {
 };
 
 // A decoder's cursor. Reads return nothing once the cursor has failed; the
-// first failure fixes the message and the position. The input's bytes must
-// outlive the Get (unless a Rest holds them).
+// first failure fixes the message and the position.
 class Get {
  public:
-  explicit Get(std::string_view input);
-  // Input arriving as chunks, read as their concatenation; a read that
-  // straddles chunks gathers the bytes it needs. Empty chunks are skipped.
-  explicit Get(std::vector<std::string_view> chunks);
+  // Borrows the caller's bytes (a std::string_view, or a std::string lvalue
+  // read through one), which must outlive the Get and its rest.
+  explicit Get(std::string_view input BASIS_LIFETIMEBOUND);
+  // Owns a std::string handed over by value (a temporary or a moved string),
+  // taken over without copying.
+  template <class S>
+    requires(std::same_as<std::remove_cvref_t<S>, std::string> && !std::is_lvalue_reference_v<S>)
+  explicit Get(S&& input) : Get(Rest::take(std::forward<S>(input))) {}
+  // Borrows input arriving as chunks, read as their concatenation; a read
+  // that straddles chunks gathers the bytes it needs. Empty chunks are
+  // skipped. The chunks' bytes must outlive the Get and its rest.
+  explicit Get(std::vector<std::string_view> chunks BASIS_LIFETIMEBOUND);
   // Continues from an earlier decoder's rest, sharing its bytes. O(1).
   explicit Get(Rest input) noexcept;
 
@@ -143,7 +159,8 @@ class Get {
   std::size_t bytesRead() const noexcept { return consumed_; }
   std::size_t bytesRemaining() const noexcept { return in_.size(); }
   bool isEmpty() const noexcept { return in_.empty(); }
-  // The unconsumed input, sharing the input's bytes. O(1).
+  // The unconsumed input, sharing the input's bytes (and borrowing what the
+  // Get borrows). O(1).
   const Rest& rest() const noexcept { return in_; }
   // The unconsumed input, as views into the caller's chunks.
   std::vector<std::string_view> remainingChunks() const { return in_.chunks(); }
@@ -162,9 +179,10 @@ class Get {
 };
 
 // The outcome of running a decoder: the value, or the failure message; with
-// the bytes consumed and the unconsumed input either way. `remaining` shares
-// the input's bytes (see Rest for how long it is valid), so decoding one
-// value after another from it copies nothing.
+// the bytes consumed and the unconsumed input either way. `remaining` owns
+// its bytes unless the input was lent as a std::string_view, chunks or a
+// borrowing Rest (see Rest); decoding one value after another from it copies
+// nothing.
 template <class T>
 struct Result {
   std::optional<T> value;
@@ -190,7 +208,8 @@ concept BinaryType = requires(const T& x, Put& p, Get& g) {
   { Binary<T>::get(g) } -> std::same_as<std::optional<T>>;
 };
 
-// Runs `decoder(g)` (returning std::optional<T>) over g and gathers the result.
+// Runs `decoder(g)` (returning std::optional<T>) over g and gathers the
+// result, whose rest shares g's input (borrowing what g borrows).
 template <class T, class F>
 Result<T> runGet(F&& decoder, Get& g) {
   Result<T> r;
@@ -213,30 +232,42 @@ std::string encode(const T& x) {
   Binary<T>::put(x, p);
   return p.take();
 }
-// Decodes a T from the front of `input`; never throws on bad input. The
-// result's rest refers to the caller's bytes.
+// Decodes a T from the front of `input`; never throws on bad input. Borrows:
+// the result's rest refers to the caller's bytes, which must outlive it.
+// O(bytes read).
 template <class T>
-Result<T> decode(std::string_view input) {
+Result<T> decode(std::string_view input BASIS_LIFETIMEBOUND) {
   Get g(input);
   return runGet<T>([](Get& h) { return Binary<T>::get(h); }, g);
 }
-// The same over a string handed over by value (a temporary or a moved
-// string): the result's rest holds the string, taken over without copying.
+// The same over a std::string handed over by value (a temporary or a moved
+// string): the rest owns the string, taken over without copying.
 template <class T, class S>
   requires(std::same_as<std::remove_cvref_t<S>, std::string> && !std::is_lvalue_reference_v<S>)
 Result<T> decode(S&& input) {
-  Get g(Rest::take(std::forward<S>(input)));
+  Get g(std::forward<S>(input));
   return runGet<T>([](Get& h) { return Binary<T>::get(h); }, g);
 }
-// The same over input arriving in chunks; the rest refers to the caller's
-// chunks.
+// The same over bytes the caller keeps: a std::string lvalue, a string
+// literal, a const char* or another string type. The rest owns a copy of the
+// unconsumed bytes, made once (none when nothing is left): O(input).
+template <class T, class S>
+  requires(std::convertible_to<const S&, std::string_view> && !std::same_as<S, std::string_view>)
+Result<T> decode(const S& input) {
+  Result<T> r = decode<T>(std::string_view(input));
+  if (!r.remaining.empty()) r.remaining = Rest::take(r.remaining.str());
+  return r;
+}
+// The same over input arriving in chunks. Borrows: the rest refers to the
+// chunks' bytes, which must outlive it. O(bytes read + chunks).
 template <class T>
-Result<T> decode(std::vector<std::string_view> chunks) {
+Result<T> decode(std::vector<std::string_view> chunks BASIS_LIFETIMEBOUND) {
   Get g(std::move(chunks));
   return runGet<T>([](Get& h) { return Binary<T>::get(h); }, g);
 }
-// The same continuing from an earlier result's rest, sharing its bytes: a
-// loop decoding n values from one buffer is O(n + its bytes).
+// The same continuing from an earlier result's rest, sharing its bytes (owned
+// or borrowed as that rest's are): a loop decoding n values one after
+// another is O(n + its bytes).
 template <class T>
 Result<T> decode(const Rest& input) {
   Get g(input);
