@@ -373,7 +373,8 @@ TEST(BinaryDecoding, TheFirstFailureSticks) {
   EXPECT_EQ(g.bytesRead(), 0u);
 }
 
-// Lists of lists, maps and sets of every standard type with a binary form.
+// Lists of lists, maps and sets of every standard type with a binary form
+// (the integer types' in binary_integer_nesting_test.cpp).
 template <class X>
 class BinaryNesting : public ::testing::Test {};
 template <class X>
@@ -384,15 +385,11 @@ std::vector<X> nestingSamples() {
     return {"", "a", std::string("\0\xff", 2)};
   } else if constexpr (std::is_same_v<X, std::u32string>) {
     return {U"", U"\u00e9t\u00e9", U"\U0010FFFF"};
-  } else if constexpr (std::is_same_v<X, char32_t>) {
-    return {U'a', U'\u00e9', U'\U0001F600'};
   } else {
-    return {std::numeric_limits<X>::min(), X{0}, X{1}, std::numeric_limits<X>::max()};
+    return {U'a', U'\u00e9', U'\U0001F600'};
   }
 }
-using NestedElements = ::testing::Types<std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
-                                        std::uint32_t, std::int64_t, std::uint64_t, bool, char32_t, std::string,
-                                        std::u32string>;
+using NestedElements = ::testing::Types<bool, char32_t, std::string, std::u32string>;
 TYPED_TEST_SUITE(BinaryNesting, NestedElements);
 TYPED_TEST(BinaryNesting, ListsMapsAndSetsOfItRoundTrip) {
   binary_nesting::expectNestingsRoundTrip(nestingSamples<TypeParam>());
