@@ -108,12 +108,13 @@ struct Sources {
   explicit Sources(const std::string& in) : str(in), pmr(in.begin(), in.end()) {
     std::copy(in.begin(), in.end(), array);
   }
-  // Overwrites every byte, then reallocates the string.
+  // Overwrites every byte in place (a rest that borrows them reads '#'
+  // without reading freed memory, so that the fault fails a check rather
+  // than ending the program under AddressSanitizer).
   void spoil() {
     std::fill(std::begin(array), std::end(array), '#');
     pmr.assign(pmr.size(), '#');
     str.assign(str.size(), '#');
-    str = std::string(1000, '#');
   }
 };
 
