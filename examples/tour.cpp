@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,19 @@ void basisTour() {
   int x = answer.force();  // runs once, shared by copies
   check("force", x, 42);
   check("a copy shares the result", copy.isEvaluated(), true);
+
+  namespace bin = basis::binary;
+  std::string buf = bin::encode(std::int64_t{7}) + bin::encode(std::string("hi"));
+  auto n = bin::decode<std::int64_t>(buf);  // 7; n.remaining owns a copy of the 10 bytes left
+  check("decode from a kept string", n.value, std::optional<std::int64_t>(7));
+  check("its rest is the 10 bytes left", n.remaining == std::string_view(buf).substr(8), true);
+  const char* left = n.remaining.chunks().at(0).data();
+  check("and a copy of them", left < buf.data() || left >= buf.data() + buf.size(), true);
+  auto s = bin::decode<std::string>(n.remaining);  // "hi"; shares n.remaining's bytes
+  check("decode from the rest", s.value, std::optional<std::string>("hi"));
+  auto v = bin::decode<std::int64_t>(std::string_view(buf));  // 7; v.remaining borrows buf
+  check("decode from a view", v.value, std::optional<std::int64_t>(7));
+  check("its rest borrows the buffer", v.remaining.chunks().at(0).data() == buf.data() + 8, true);
 }
 
 void hashgroveTour() {
