@@ -111,20 +111,6 @@ struct Exp::Node : RefCounted {
   bool hasLeft = false;
   bool hasRight = false;
   std::optional<Type> type;
-
-  // Frees a node and every subtree only it holds, with an explicit stack.
-  static void destroy(const Node* root) noexcept {
-    std::vector<const Node*> pending{root};
-    while (!pending.empty()) {
-      auto* n = const_cast<Node*>(pending.back());
-      pending.pop_back();
-      for (Exp& k : n->kids) {
-        const Node* c = k.node_.detach();
-        if (c != nullptr && c->release()) pending.push_back(c);
-      }
-      delete n;
-    }
-  }
 };
 
 class ExpAccess {

@@ -34,13 +34,6 @@ namespace basis::stack_detail {
 
 BASIS_THREAD_STATE std::uintptr_t limit = 0;
 BASIS_THREAD_STATE std::uintptr_t span = 0;
-BASIS_THREAD_STATE PostponedFree* postponed = nullptr;
-
-struct PostponedFree {
-  void* object;
-  void (*destroy)(void*);
-  PostponedFree* next;
-};
 
 namespace {
 
@@ -77,9 +70,6 @@ constexpr std::size_t kMainFloorPad = std::size_t{16} << 10;
 // a chain of a million deferred values (about 50 MiB of frames; twice that
 // under sanitizers, whose segments are larger).
 constexpr std::size_t kCachedBytes = std::size_t{128} << 20;
-// A postponed free runs only where this much room is left, so that each one
-// frees at least the object before it runs out of room again.
-constexpr std::size_t kDrainRoom = 4 * kMargin;
 
 std::size_t pageSize() noexcept {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -101,7 +91,7 @@ struct FreeSegment {
 
 // Everything a thread keeps: trivially destructible, so that no destructor
 // is registered on the force path and nothing is torn down before the last
-// deep free at exit.
+// deep forcing at exit.
 struct ThreadState {
   // The thread's own stack: [ownLow, ownHigh), zero when not known (yet).
   // On the main thread ownLow is as far as its usable part has grown.
@@ -252,14 +242,11 @@ char* baseOf(FreeSegment* node) noexcept {
 
 void unmapSegment(char* base) noexcept { munmap(base, segmentBytes()); }
 
-void drainAtThreadEnd() noexcept;
-
-// When a thread ends (after its thread_local destructors, so a chain freed by
-// one of them has already used the segments): does its postponed frees, then
-// gives its cached segments back. A later key destructor that caches a
-// segment or postpones a free arms it again, and glibc runs another round.
+// When a thread ends (after its thread_local destructors, so work done by one
+// of them has already used the segments): gives its cached segments back. A
+// later key destructor that caches a segment arms it again, and glibc runs
+// another round.
 void atThreadEnd(void*) noexcept {
-  drainAtThreadEnd();
   self.endKeySet = false;
   while (FreeSegment* node = self.cache) {
     self.cache = node->next;
@@ -273,7 +260,7 @@ bool endKeyMade = false;
 pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
 
 // Arms atThreadEnd for this thread; false when it cannot (then segments are
-// not kept, and postponed frees wait for a later drop).
+// not kept).
 bool armThreadEnd() noexcept {
   if (self.endKeySet) return true;
   pthread_once(&endKeyOnce, [] { endKeyMade = pthread_key_create(&endKey, &atThreadEnd) == 0; });
@@ -473,46 +460,6 @@ bool locate(std::uintptr_t frame) noexcept {
   return false;
 }
 
-struct DropCall {
-  void* object;
-  void (*destroy)(void*);
-};
-
-// Entries for postponed frees: a fixed pool (no allocation where memory has
-// run out), then the heap.
-constexpr std::size_t kPostponedPool = 4096;
-PostponedFree postponedPool[kPostponedPool];
-std::size_t postponedPoolUsed = 0;
-PostponedFree* postponedPoolFree = nullptr;
-std::atomic_flag postponedPoolLock = ATOMIC_FLAG_INIT;
-
-PostponedFree* newPostponed() noexcept {
-  PostponedFree* e = nullptr;
-  while (postponedPoolLock.test_and_set(std::memory_order_acquire)) {
-  }
-  if (postponedPoolFree) {
-    e = postponedPoolFree;
-    postponedPoolFree = e->next;
-  } else if (postponedPoolUsed < kPostponedPool) {
-    e = &postponedPool[postponedPoolUsed++];
-  }
-  postponedPoolLock.clear(std::memory_order_release);
-  if (e == nullptr) e = static_cast<PostponedFree*>(std::malloc(sizeof(PostponedFree)));
-  return e;
-}
-
-void deletePostponed(PostponedFree* e) noexcept {
-  if (e >= postponedPool && e < postponedPool + kPostponedPool) {
-    while (postponedPoolLock.test_and_set(std::memory_order_acquire)) {
-    }
-    e->next = postponedPoolFree;
-    postponedPoolFree = e;
-    postponedPoolLock.clear(std::memory_order_release);
-  } else {
-    std::free(e);
-  }
-}
-
 }  // namespace
 
 void runWithRoom(void (*run)(void*), void* context) {
@@ -524,63 +471,6 @@ void runWithRoom(void (*run)(void*), void* context) {
   if (base == nullptr) throw detail::MachineryExhausted();
   runOnSegment(base, run, context);
 }
-
-void dropSlow(void* object, void (*destroy)(void*)) noexcept {
-  if (locate(frameAddress())) {
-    destroy(object);
-    return;
-  }
-  if (char* base = trySegment()) {
-    DropCall call{object, destroy};
-    runOnSegment(base, [](void* c) {
-      auto* d = static_cast<DropCall*>(c);
-      d->destroy(d->object);
-    }, &call);
-    return;
-  }
-  if (PostponedFree* e = newPostponed()) {
-    e->object = object;
-    e->destroy = destroy;
-    e->next = postponed;
-    postponed = e;
-    armThreadEnd();
-  } else {
-    // No memory even for the note: free it here, on the margin kept for the
-    // work between two checks.
-    destroy(object);
-  }
-}
-
-void drainPostponed() noexcept {
-  // Where the frame has room to spare on a known stack: kDrainRoom, or the
-  // upper half of a smaller stack. Each free done here frees at least its
-  // object before its own frees run out of room and are postponed again.
-  const std::uintptr_t frame = frameAddress();
-  const std::uintptr_t low = self.rangeLow;
-  const std::uintptr_t high = self.rangeHigh;
-  if (!holds(low, high, frame) || frame - low < std::min(kDrainRoom, (high - low) / 2)) return;
-  while (PostponedFree* e = postponed) {
-    postponed = e->next;
-    void* object = e->object;
-    void (*destroy)(void*) = e->destroy;
-    deletePostponed(e);
-    destroy(object);
-  }
-}
-
-namespace {
-
-// The postponed frees of an ending thread: on its own stack where the key
-// destructor's frame has room to spare, else on a segment. With neither,
-// they stay postponed (and are lost with the thread).
-void drainAtThreadEnd() noexcept {
-  if (postponed == nullptr) return;
-  if (locate(frameAddress())) drainPostponed();
-  if (postponed == nullptr) return;
-  if (char* base = trySegment()) runOnSegment(base, [](void*) { drainPostponed(); }, nullptr);
-}
-
-}  // namespace
 
 void failSegmentsForTesting(bool fail) noexcept { failSegments.store(fail, std::memory_order_relaxed); }
 

@@ -536,7 +536,7 @@ TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete)
       {"a shared function is freed where the stack has no room left",
        []() -> std::string {
          // A few maps of a function: each closure holds the one below it in
-         // a block whose allocator destroys it with stack room.
+         // a counted cell.
          std::function<Int(const Int&)> f = [](const Int& x) { return x; };
          for (int i = 0; i < 8; ++i) {
            f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int x) { return x + 1; }, f);
@@ -552,21 +552,20 @@ TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete)
 }
 
 // A thread frees a deep chain where it has neither stack room nor a segment,
-// so the free is postponed, and ends before any later free could do it: its
-// end does it, on its own stack or else on a segment. With neither, the free
-// stays postponed and the thread still ends cleanly.
-TEST(StackRoom, FreesPostponedByAThreadAreDoneWhenItEnds) {
+// then ends: the free needs neither, so the chain is gone before the thread
+// goes on, whether or not the thread's stack is known and segments come
+// back at its end.
+TEST(StackRoom, FreesWithoutRoomOrSegmentsAreDoneAtOnce) {
   struct Row {
     const char* name;
     bool boundsReadable;  // else its own stack is never known
     bool segmentsAtEnd;
-    bool freedAtEnd;
   };
   const Row rows[] = {
-      {"on its own stack, segments still failing", true, false, true},
-      {"on its own stack, segments back", true, true, true},
-      {"on a segment (its stack's bounds unreadable)", false, true, true},
-      {"nowhere: kept", false, false, false},
+      {"on its own stack, segments still failing", true, false},
+      {"on its own stack, segments back", true, true},
+      {"its stack's bounds unreadable, segments back", false, true},
+      {"its stack's bounds unreadable, no segments", false, false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(depth_check::isolated(Stack::Default,
@@ -577,21 +576,19 @@ TEST(StackRoom, FreesPostponedByAThreadAreDoneWhenItEnds) {
                                         boundsUnreadable = !row.boundsReadable;
                                         std::optional<Lazy<Int>> top(chain(kDepth));
                                         basis::stack_detail::failSegmentsForTesting(true);
-                                        // No other free follows on this thread,
-                                        // which would do the postponed one.
                                         if (row.boundsReadable) {
                                           basis::withStackRoom([] {});  // finds the thread's stack
                                           atStackEnd([&] { top.reset(); });
                                         } else {
                                           top.reset();
                                         }
-                                        inThread = expectEq(liveProbes - before, kDepth);
+                                        inThread = expectEq(liveProbes - before, 0);
                                         basis::stack_detail::failSegmentsForTesting(!row.segmentsAtEnd);
                                       });
                                       t.join();
                                       basis::stack_detail::failSegmentsForTesting(false);
-                                      if (!inThread.empty()) return "not postponed: " + inThread;
-                                      return expectEq(liveProbes - before, row.freedAtEnd ? 0 : kDepth);
+                                      if (!inThread.empty()) return "not freed at once: " + inThread;
+                                      return expectEq(liveProbes - before, 0);
                                     }),
               "")
         << row.name;

@@ -347,39 +347,38 @@ struct Functor<PairOf<L>> : FunctorDefaults<PairOf<L>> {
 };
 
 namespace detail {
-// A function (or deferred function) that a result function keeps, held
-// Allocates as std::allocator does and destroys with stack room: freeing the
-// last of a chain of shared closures, each holding the next, frees the chain
-// at any depth.
+// A value in a counted cell of its own.
 template <class T>
-struct RoomyAllocator {
-  using value_type = T;
-  RoomyAllocator() = default;
+struct HeldCell final : RefCounted {
   template <class U>
-  RoomyAllocator(const RoomyAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-  template <class U>
-  void destroy(U* p) noexcept {
-    // The block is deallocated as soon as this returns, so the destruction
-    // cannot be postponed: when no segment can be had, it runs here, on the
-    // margin, rather than ending the program.
-    try {
-      withStackRoom([p] { p->~U(); });
-    } catch (const MachineryExhausted&) {
-      p->~U();
-    }
-  }
-  friend bool operator==(const RoomyAllocator&, const RoomyAllocator&) noexcept { return true; }
+  explicit HeldCell(U&& v) : value(std::forward<U>(v)) {}
+  const T value;
 };
 
+// A shared handle to a HeldCell: copying it copies a pointer. The cell is
+// freed through the counted objects' loop (basis/ref.hpp), so a chain of
+// closures, each holding the next through a Held, is freed at any depth.
+template <class T>
+class Held {
+ public:
+  explicit Held(Ref<const HeldCell<T>> cell) noexcept : cell_(std::move(cell)) {}
+  // The value. O(1), never throws.
+  const T& operator*() const noexcept { return cell_->value; }
+  const T* operator->() const noexcept { return &cell_->value; }
+
+ private:
+  Ref<const HeldCell<T>> cell_;
+};
+
+// A function (or deferred function) that a result function keeps, held
 // shared: copying the result then copies a pointer, not every function it
 // was built on, so a chain of n maps or binds is built and copied in O(n),
-// and freed at any depth.
+// and freed at any depth. One allocation; throws what copying x throws, or
+// std::bad_alloc.
 template <class T>
-std::shared_ptr<const std::remove_cvref_t<T>> heldShared(T&& x) {
+Held<std::remove_cvref_t<T>> heldShared(T&& x) {
   using V = std::remove_cvref_t<T>;
-  return std::allocate_shared<const V>(RoomyAllocator<V>(), std::forward<T>(x));
+  return Held<V>(makeRef<const HeldCell<V>>(std::forward<T>(x)));
 }
 }  // namespace detail
 

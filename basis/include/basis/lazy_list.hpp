@@ -205,8 +205,6 @@ class List {
   const Node& node() const { return node_.force(); }
 
  private:
-  template <class>
-  friend struct detail::ListCell;
   explicit List(Node n) : node_(std::move(n)) {}
   explicit List(Lazy<Node> n) : node_(std::move(n)) {}
   Lazy<Node> node_;
@@ -216,19 +214,6 @@ namespace detail {
 template <class T>
 struct ListCell : RefCounted {
   ListCell(Lazy<T> h, List<T> t) : head(std::move(h)), tail(std::move(t)) {}
-  // Unlinks the rest of the list cell by cell while this destructor holds the
-  // only reference to the next cell, so no destructor recurses into the next.
-  ~ListCell() {
-    List<T> rest = std::exchange(tail, List<T>());
-    for (;;) {
-      const ListNode<T>* n = rest.node_.peek();
-      if (n == nullptr || !n->cell) return;
-      Ref<ListCell<T>> next = n->cell;
-      rest = List<T>();  // drops the step that held `next`
-      if (!next.isUnique()) return;
-      rest = std::exchange(next->tail, List<T>());
-    }
-  }
   Lazy<T> head;
   List<T> tail;
 };

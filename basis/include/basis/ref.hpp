@@ -1,14 +1,56 @@
 #pragma once
 // Intrusive, atomically counted references to immutable heap objects.
+//
+// Freeing is flat: an object whose count reaches zero is freed by a loop on
+// its thread, never by a recursion, so a chain of any length (each object
+// holding the next) is freed in constant stack, with no allocation, no stack
+// segment and no thread-local that has a destructor. It works anywhere: in a
+// global's or a thread_local's destructor at exit or at thread end, in a key
+// destructor, on a small thread stack, while memory has run out.
+//
+// How: the object that reaches zero keeps its free function in its count
+// word and goes on the thread's list of pending objects, linked through its
+// own `nextDead_`. The outermost drop on the thread (none is running further
+// up its stack) frees it, then pops and frees pending objects until the list
+// is empty; an object freed there drops what it holds, and those objects only
+// join the list. Order: the dropped object's destructor runs to its end
+// first; then the pending objects are freed last pushed first, so the
+// objects an object held are freed (each with everything only it held, depth
+// first) before the objects pushed before it. Every destructor, including
+// those of user closures held by deferred values, has run when the outermost
+// drop returns.
 
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
-#include "basis/stack.hpp"
-
 namespace basis {
+
+class RefCounted;
+
+namespace ref_detail {
+
+// Frees an object whose count reached zero (delete, or T::destroy).
+using FreeFunction = void (*)(RefCounted*) noexcept;
+
+// The thread's frees: trivially destructible and constant-initialised, so no
+// destructor is registered and the state is valid at any point of a thread's
+// or the process's end.
+struct Drain {
+  RefCounted* pending;  // objects waiting to be freed, last pushed first
+  bool running;         // a drop further up this thread's stack frees them
+};
+extern thread_local constinit Drain drain __attribute__((tls_model("initial-exec"), visibility("default")));
+
+// Frees `p` with `free`, then every object pending on the thread. Out of
+// line: taken once per outermost drop.
+__attribute__((visibility("default"))) void dropOutermost(RefCounted* p, FreeFunction free) noexcept;
+
+template <class T>
+void freeCounted(RefCounted* q) noexcept;
+
+}  // namespace ref_detail
 
 // Base of every counted object. A fresh object has count 0; the first Ref
 // takes it to 1. An immortal object (a shared constant) starts with a count no
@@ -25,7 +67,9 @@ class RefCounted {
     return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
   // The current count; 1 means the caller's reference is the only one.
-  std::uint32_t useCount() const noexcept { return refs_.load(std::memory_order_acquire); }
+  std::uint32_t useCount() const noexcept {
+    return static_cast<std::uint32_t>(refs_.load(std::memory_order_acquire));
+  }
   bool isUnique() const noexcept { return useCount() == 1; }
 
  protected:
@@ -34,26 +78,47 @@ class RefCounted {
   explicit RefCounted(Immortal) noexcept : refs_(kImmortalCount) {}
 
  private:
-  static constexpr std::uint32_t kImmortalCount = 1u << 30;
-  mutable std::atomic<std::uint32_t> refs_{0};
+  template <class T>
+  friend void destroyCounted(T* p) noexcept;
+  friend void ref_detail::dropOutermost(RefCounted*, ref_detail::FreeFunction) noexcept;
+
+  static constexpr std::uintptr_t kImmortalCount = std::uintptr_t{1} << 30;
+  // The count while the object lives; its free function once it is pending.
+  mutable std::atomic<std::uintptr_t> refs_{0};
+  // The next pending object on the thread's list, once this one is pending.
+  mutable RefCounted* nextDead_ = nullptr;
 };
 
-// How a Ref frees its target: `T::destroy(p)` when T declares one (objects
-// with a trailing array in the same block), `delete p` otherwise. Freeing an
-// object may free a chain of objects it holds, one nested call per link: it
-// runs where the stack has room for it. When memory runs out so that no stack
-// segment can be had, the free is postponed to the thread's next free that
-// has room, never lost and never run without room.
+namespace ref_detail {
+template <class T>
+void freeCounted(RefCounted* q) noexcept {
+  T* t = static_cast<T*>(q);
+  if constexpr (requires { T::destroy(t); }) {
+    T::destroy(t);
+  } else {
+    delete t;
+  }
+}
+}  // namespace ref_detail
+
+// Frees an object whose count reached zero: `T::destroy(p)` when T declares
+// one (objects with a trailing array in the same block), `delete p`
+// otherwise. Freed at once when no free is running on this thread; else it
+// waits on the thread's list for the running one (see the top of this file).
+// O(1) stack whatever the object holds; never allocates, never throws.
 template <class T>
 void destroyCounted(T* p) noexcept {
-  stack_detail::dropWithRoom(const_cast<std::remove_cv_t<T>*>(p), [](void* q) {
-    T* t = static_cast<T*>(q);
-    if constexpr (requires { T::destroy(t); }) {
-      T::destroy(t);
-    } else {
-      delete t;
-    }
-  });
+  using U = std::remove_cv_t<T>;
+  auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+  constexpr ref_detail::FreeFunction free = &ref_detail::freeCounted<U>;
+  ref_detail::Drain& d = ref_detail::drain;
+  if (d.running) {
+    q->refs_.store(reinterpret_cast<std::uintptr_t>(free), std::memory_order_relaxed);
+    q->nextDead_ = d.pending;
+    d.pending = q;
+    return;
+  }
+  ref_detail::dropOutermost(q, free);
 }
 
 // A shared reference to a counted object; null when default-constructed.
@@ -90,6 +155,8 @@ class Ref {
   // Gives up the reference without releasing it.
   T* detach() noexcept { return std::exchange(p_, nullptr); }
 
+  // Releases the reference; the last one frees the target (destroyCounted:
+  // O(1) stack, no allocation, never throws).
   void reset() noexcept {
     if (p_ && p_->release()) destroyCounted(p_);
     p_ = nullptr;

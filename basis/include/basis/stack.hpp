@@ -1,9 +1,9 @@
 #pragma once
 // Stack room for deep work: withStackRoom(f) runs f() on the current stack
 // while enough of it is left, and on a stack segment of the library's own
-// when it runs low. Forcing a deferred value, freeing a counted object and the
-// libraries' recursive walks go through it, so a chain of any depth is limited
-// by memory alone, on any thread's stack.
+// when it runs low. Forcing a deferred value and the libraries' recursive
+// walks go through it, so a chain of any depth is limited by memory alone, on
+// any thread's stack. Freeing needs no room at all (see basis/ref.hpp).
 //
 // The work stays on the calling thread (thread-local state stays valid); a
 // segment switch costs about as much as a small allocation and happens once
@@ -53,25 +53,11 @@ extern thread_local constinit std::uintptr_t limit
 extern thread_local constinit std::uintptr_t span
     __attribute__((tls_model("initial-exec"), visibility("default")));
 
-// A free that had neither stack room nor a segment (memory ran out while a
-// deep chain was freed): kept on the thread's list and done by the next drop
-// that finishes with room to spare, or when the thread ends.
-struct PostponedFree;
-extern thread_local constinit PostponedFree* postponed
-    __attribute__((tls_model("initial-exec"), visibility("default")));
-
 // Runs `run(context)` with stack room: here when the frame lies on a known
 // stack with room, else on a segment of ours. Rethrows what `run` threw;
 // throws detail::MachineryExhausted when no segment can be mapped.
 __attribute__((visibility("default"))) void runWithRoom(void (*run)(void*), void* context);
 
-// destroy(object) with stack room, never throwing: when neither room nor a
-// segment can be had, the call is postponed to the thread's next drop that
-// has room, or to its end (see PostponedFree).
-__attribute__((visibility("default"))) void dropSlow(void* object, void (*destroy)(void*)) noexcept;
-// Does the postponed frees when this frame has room to spare; else leaves
-// them to a shallower drop.
-__attribute__((visibility("default"))) void drainPostponed() noexcept;
 
 // Test hook: while set, mapping a new segment fails (and no cached one is
 // taken), as when the address space or memory is exhausted.
@@ -81,15 +67,6 @@ inline bool hasRoom() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - limit < span;
 }
 
-// destroy(object), where the stack has room for it; see dropSlow.
-inline void dropWithRoom(void* object, void (*destroy)(void*)) noexcept {
-  if (hasRoom()) [[likely]] {
-    destroy(object);
-  } else {
-    dropSlow(object, destroy);
-  }
-  if (postponed != nullptr) [[unlikely]] drainPostponed();
-}
 
 template <class F>
 decltype(auto) runSlow(F& f) {

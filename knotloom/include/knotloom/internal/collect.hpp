@@ -2,11 +2,11 @@
 // Freeing without nesting: the heap cells of Fix, Mu and Nu values.
 //
 // A long structure (a Fix list of a million layers, a chain of wrapped Mu or
-// Nu values) is a chain of counted cells, each owning the next. Letting each
-// destructor release the next one would nest one destructor frame per link.
-// Instead, a cell whose count reaches zero is queued on a per-thread list;
-// the first free on the thread drains that list in a loop, so the destructors
-// run one after another and the stack never holds more than two of them.
+// Nu values) is a chain of counted cells, each owning the next. They are
+// freed by basis's loop over counted objects (basis/ref.hpp): a cell whose
+// count reaches zero while another free runs on the thread waits on the
+// thread's list, so the destructors run one after another and the stack
+// never holds more than one of them.
 
 #include <utility>
 
@@ -14,21 +14,14 @@
 
 namespace knotloom::internal {
 
-// Base of every heap cell of the library. basis::Ref frees it through
-// `destroy`, which never recurses once per link of a chain.
+// Base of every heap cell of the library, freed by basis::Ref through
+// `delete` (the destructor is virtual).
 class Collectable : public basis::RefCounted {
  public:
   Collectable() noexcept = default;
   Collectable(const Collectable&) = delete;
   Collectable& operator=(const Collectable&) = delete;
   virtual ~Collectable() = default;
-
-  // Deletes p now, or queues it when a delete is already running on this
-  // thread; returns once the queue it started is empty. O(1) stack.
-  static void destroy(Collectable* p) noexcept;
-
- private:
-  Collectable* nextDead_ = nullptr;
 };
 
 // A value shared by the functions a walk hands out, which may outlive the

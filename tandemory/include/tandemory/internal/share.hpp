@@ -14,10 +14,10 @@ using Decay = std::remove_cvref_t<T>;
 
 // A value shared by every position, continuation or call of one result:
 // copied once into a counted cell that every closure refers to. The cell is
-// freed with stack room, so a chain of closures each sharing the next is
-// freed at any depth.
+// freed through the counted objects' loop (basis/ref.hpp), so a chain of
+// closures each sharing the next is freed at any depth. One allocation.
 template <class T>
-std::shared_ptr<const Decay<T>> share(T&& x) {
+basis::detail::Held<Decay<T>> share(T&& x) {
   return basis::detail::heldShared(std::forward<T>(x));
 }
 

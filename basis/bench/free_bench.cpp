@@ -1,0 +1,73 @@
+// What freeing a long chain costs, a million links deep, for each kind of
+// shared structure basis builds: unforced deferred cells, a lazy
+// list, a chain of function maps (closures holding the functions below) and
+// a nested expression. Each chain is built untimed; only its free is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "basis/expr.hpp"
+#include "basis/functor.hpp"
+#include "basis/lazy.hpp"
+#include "basis/lazy_list.hpp"
+
+namespace {
+
+using basis::Lazy;
+using Int = std::int64_t;
+
+Lazy<Int> cells(Int depth) {
+  Lazy<Int> c(0);
+  for (Int i = 0; i < depth; ++i) c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
+  return c;
+}
+
+basis::List<Int> list(Int depth) {
+  basis::List<Int> xs;
+  for (Int i = 0; i < depth; ++i) xs = basis::List<Int>::cons(Lazy<Int>(i), std::move(xs));
+  return xs;
+}
+
+std::function<Int(const Int&)> maps(Int depth) {
+  std::function<Int(const Int&)> f = [](const Int& e) { return e; };
+  for (Int i = 0; i < depth; ++i) f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int v) { return v + 1; }, f);
+  return f;
+}
+
+basis::expr::Exp apps(Int depth) {
+  using namespace basis::expr;
+  const Name x = mkNameG_v("main", "Main", "x");
+  const Name f = mkNameG_v("main", "Main", "f");
+  Exp e = VarE(x);
+  for (Int i = 0; i < depth; ++i) e = AppE(VarE(f), std::move(e));
+  return e;
+}
+
+// Builds a chain with `make` per iteration untimed, then times its free.
+template <class Make>
+void freeChain(benchmark::State& state, Make make) {
+  const Int depth = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chain = make(depth);
+    state.ResumeTiming();
+    { auto gone = std::move(chain); }
+  }
+  state.SetItemsProcessed(state.iterations() * depth);
+}
+
+void BM_FreeCells(benchmark::State& state) { freeChain(state, cells); }
+void BM_FreeList(benchmark::State& state) { freeChain(state, list); }
+void BM_FreeMaps(benchmark::State& state) { freeChain(state, maps); }
+void BM_FreeExp(benchmark::State& state) { freeChain(state, apps); }
+
+BENCHMARK(BM_FreeCells)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeMaps)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeExp)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
