@@ -103,22 +103,33 @@ void freeCounted(RefCounted* q) noexcept {
 
 // Frees an object whose count reached zero: `T::destroy(p)` when T declares
 // one (objects with a trailing array in the same block), `delete p`
-// otherwise. Freed at once when no free is running on this thread; else it
-// waits on the thread's list for the running one (see the top of this file).
-// O(1) stack whatever the object holds; never allocates, never throws.
+// otherwise. A RefCounted object is freed at once when no free is running on
+// this thread; else it waits on the thread's list for the running one (see
+// the top of this file): O(1) stack whatever it holds. Another counted type
+// (one with its own count and free, never deep) is freed here. Never
+// allocates, never throws.
 template <class T>
 void destroyCounted(T* p) noexcept {
   using U = std::remove_cv_t<T>;
-  auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
-  constexpr ref_detail::FreeFunction free = &ref_detail::freeCounted<U>;
-  ref_detail::Drain& d = ref_detail::drain;
-  if (d.running) {
-    q->refs_.store(reinterpret_cast<std::uintptr_t>(free), std::memory_order_relaxed);
-    q->nextDead_ = d.pending;
-    d.pending = q;
-    return;
+  if constexpr (std::is_base_of_v<RefCounted, U>) {
+    auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+    constexpr ref_detail::FreeFunction free = &ref_detail::freeCounted<U>;
+    ref_detail::Drain& d = ref_detail::drain;
+    if (d.running) {
+      q->refs_.store(reinterpret_cast<std::uintptr_t>(free), std::memory_order_relaxed);
+      q->nextDead_ = d.pending;
+      d.pending = q;
+      return;
+    }
+    ref_detail::dropOutermost(q, free);
+  } else {
+    U* t = const_cast<U*>(p);
+    if constexpr (requires { U::destroy(t); }) {
+      U::destroy(t);
+    } else {
+      delete t;
+    }
   }
-  ref_detail::dropOutermost(q, free);
 }
 
 // A shared reference to a counted object; null when default-constructed.

@@ -1,0 +1,270 @@
+// Freeing while allocations fail: every allocation of the process goes
+// through a malloc that fails the n-th one of a thread when asked to. For
+// every kind of chain the libraries build (deferred cells, a lazy list,
+// closures holding the functions below, unzip levels, Fix, Mu and Nu
+// layers): building and freeing with the n-th allocation failing, for every
+// n, either completes or throws std::bad_alloc, and the chain is freed to its
+// bottom; a deep chain dropped by a thread whose allocations all fail, and by
+// a thread at the end of its stack with no segment to move to, is freed too.
+// Each case runs in a forked child under an alarm.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <basis/functor.hpp>
+#include <basis/lazy.hpp>
+#include <basis/lazy_list.hpp>
+#include <juxtor/juxtor.hpp>
+#include <knotloom/knotloom.hpp>
+
+#include "depth_check.hpp"
+#include "drop_check.hpp"
+#include "failing_malloc.hpp"
+
+namespace {
+
+// The list layer: nothing, or an element and one child.
+template <class A>
+using Layer = std::optional<std::pair<std::int64_t, A>>;
+
+struct LayerTag {
+  template <class A>
+  using apply = Layer<A>;
+};
+
+}  // namespace
+
+template <>
+struct basis::Functor<::LayerTag> : basis::FunctorDefaults<::LayerTag> {
+  template <class Fn, class A>
+  static Layer<basis::Mapped<Fn, A>> fmap(Fn f, const Layer<A>& l) {
+    if (!l) return std::nullopt;
+    return std::pair<std::int64_t, basis::Mapped<Fn, A>>(l->first, f(l->second));
+  }
+};
+
+namespace {
+
+using basis::Lazy;
+using basis::List;
+using drop_check::Kind;
+using drop_check::Marker;
+using drop_check::MarkerRef;
+using Int = std::int64_t;
+
+struct CountDown {
+  MarkerRef bottom;
+  Layer<Int> operator()(Int n) const {
+    if (n == 0) return std::nullopt;
+    return std::pair(n, n - 1);
+  }
+};
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> all = {
+      {"deferred cells",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         Lazy<Int> c = Lazy<Int>::defer([bottom] { return Int{0}; });
+         for (Int i = 0; i < depth; ++i) c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
+         return c;
+       }},
+      {"a lazy list",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         auto xs = List<Int>::lazy([bottom] { return List<Int>(); });
+         for (Int i = 0; i < depth; ++i) xs = List<Int>::cons(Lazy<Int>(i), std::move(xs));
+         return xs;
+       }},
+      {"closures holding the functions below",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         std::function<Int(const Int&)> f = [bottom](const Int& e) { return e; };
+         for (Int i = 0; i < depth; ++i) f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int v) { return v + 1; }, f);
+         return f;
+       }},
+      {"unzip levels",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         using P = std::pair<Int, Int>;
+         auto xs = List<P>::lazy([bottom] { return List<P>(); });
+         for (Int i = 0; i < depth; ++i) xs = List<P>::cons(P(i, -i), std::move(xs));
+         auto halves = juxtor::unzip(xs);
+         List<Int> at = halves.first;
+         while (auto u = at.uncons()) {
+           List<Int> rest = u->second;
+           at = std::move(rest);
+         }
+         return halves;
+       }},
+      {"Fix layers",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         using X = knotloom::Fix<LayerTag>;
+         X x(Lazy<Layer<X>>::defer([bottom] { return Layer<X>(); }));
+         for (Int i = 0; i < depth; ++i) x = X(Layer<X>(std::pair(i, std::move(x))));
+         return x;
+       }},
+      {"wrapMu layers",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         using M = knotloom::Mu<LayerTag>;
+         M m = knotloom::unfoldMu<LayerTag>(CountDown{bottom}, Int{0});
+         for (Int i = 0; i < depth; ++i) m = knotloom::wrapMu<LayerTag>(Layer<M>(std::pair(i, std::move(m))));
+         return m;
+       }},
+      {"wrapNu layers",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         using N = knotloom::Nu<LayerTag>;
+         N n = knotloom::unfoldNu<LayerTag>(CountDown{bottom}, Int{0});
+         for (Int i = 0; i < depth; ++i) n = knotloom::wrapNu<LayerTag>(Layer<N>(std::pair(i, std::move(n))));
+         return n;
+       }},
+  };
+  return all;
+}
+
+#ifdef FAILING_MALLOC
+
+// Runs `body` on a fresh thread (one that has freed nothing yet) and joins it.
+void onFreshThread(const std::function<void()>& body) {
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    return nullptr;
+  };
+  if (pthread_create(&thread, nullptr, run, const_cast<std::function<void()>*>(&body)) != 0) std::_Exit(3);
+  pthread_join(thread, nullptr);
+}
+
+constexpr Int kSmall = 40;
+
+// Builds and frees a short chain with the n-th allocation failing (once, or
+// from then on), for n = 0, 1, ... until one run makes fewer allocations
+// than n; every run completes or throws std::bad_alloc, and frees the chain
+// to its bottom. Each run is on a fresh thread, whose first frees happen
+// while allocations fail.
+std::string everyFailingAllocation(const Kind& kind, Failing mode) {
+  return depth_check::isolated(depth_check::Stack::Default, [&]() -> std::string {
+    alarm(120);
+    for (long n = 0; n < 100'000; ++n) {
+      std::weak_ptr<Marker> bottom;
+      std::string report;
+      bool failed = false;
+      onFreshThread([&] {
+        failing = mode;
+        failedOne = false;
+        allocationsLeft = n;
+        try {
+          auto marker = std::make_shared<Marker>(-1);
+          bottom = marker;
+          std::any chain = kind.build(kSmall, std::move(marker));
+        } catch (const std::bad_alloc&) {
+        } catch (...) {
+          report = "an exception other than std::bad_alloc";
+        }
+        allocationsLeft = -1;
+        failed = failedOne;
+      });
+      if (!report.empty()) return "allocation " + std::to_string(n) + ": " + report;
+      if (!bottom.expired()) return "allocation " + std::to_string(n) + ": the chain was not freed";
+      if (!failed) return "";
+    }
+    return "the allocations never end";
+  });
+}
+
+TEST(DropAllocationFailure, EveryFailingAllocationWhileBuildingAndFreeing) {
+  for (const Kind& kind : kinds()) {
+    for (Failing mode : {Failing::Once, Failing::FromThenOn}) {
+      EXPECT_EQ(everyFailingAllocation(kind, mode), "")
+          << kind.name << (mode == Failing::Once ? ", one failing" : ", every one failing from then on");
+    }
+  }
+}
+
+// A deep chain built with memory, then dropped by a fresh thread whose n-th
+// allocation (and, in the second mode, every later one) fails.
+TEST(DropAllocationFailure, ADeepChainIsFreedByAThreadWithoutMemory) {
+  constexpr Int kDeep = 100'000;
+  for (const Kind& kind : kinds()) {
+    for (Failing mode : {Failing::Once, Failing::FromThenOn}) {
+      for (long n = 0; n < 4; ++n) {
+        EXPECT_EQ(depth_check::isolated(depth_check::Stack::Default,
+                                        [&]() -> std::string {
+                                          alarm(120);
+                                          auto marker = std::make_shared<Marker>(-1);
+                                          std::weak_ptr<Marker> bottom = marker;
+                                          std::optional<std::any> chain(kind.build(kDeep, std::move(marker)));
+                                          onFreshThread([&] {
+                                            failing = mode;
+                                            allocationsLeft = n;
+                                            chain.reset();
+                                            allocationsLeft = -1;
+                                          });
+                                          return bottom.expired() ? "" : "the chain was not freed";
+                                        }),
+                  "")
+            << kind.name << ", allocation " << n << (mode == Failing::Once ? " failing" : " and every later one failing");
+      }
+    }
+  }
+}
+
+// Recurses until the stack check finds no room, then runs f there.
+template <class F>
+void atStackEnd(F&& f) {
+  if (basis::stack_detail::hasRoom()) {
+    volatile char pad[512];
+    pad[0] = 0;
+    atStackEnd(f);
+    pad[1] = pad[0];  // keeps the call from becoming a jump
+  } else {
+    f();
+  }
+}
+
+// At the end of a thread's stack, with no segment to move to, after
+// thousands of earlier frees there and with every allocation failing, a deep
+// chain is freed.
+TEST(DropAllocationFailure, ADeepChainIsFreedAtTheStacksEndWithoutSegmentsOrMemory) {
+  EXPECT_EQ(depth_check::isolated(depth_check::Stack::Default,
+                                  [&]() -> std::string {
+                                    alarm(120);
+                                    auto marker = std::make_shared<Marker>(-1);
+                                    std::weak_ptr<Marker> bottom = marker;
+                                    std::optional<std::any> chain(kinds()[0].build(100'000, std::move(marker)));
+                                    std::vector<Lazy<Int>> earlier;
+                                    for (int i = 0; i < 5000; ++i) earlier.push_back(Lazy<Int>::defer([] { return Int{1}; }));
+                                    basis::stack_detail::failSegmentsForTesting(true);
+                                    onFreshThread([&] {
+                                      basis::withStackRoom([] {});  // finds the thread's stack
+                                      atStackEnd([&] {
+                                        while (!earlier.empty()) earlier.pop_back();
+                                        failing = Failing::FromThenOn;
+                                        allocationsLeft = 0;
+                                        chain.reset();
+                                        allocationsLeft = -1;
+                                      });
+                                    });
+                                    basis::stack_detail::failSegmentsForTesting(false);
+                                    return bottom.expired() ? "" : "the chain was not freed";
+                                  }),
+            "");
+}
+
+#else
+
+TEST(DropAllocationFailure, EveryFailingAllocationWhileBuildingAndFreeing) {
+  GTEST_SKIP() << "the sanitizers keep their own allocator";
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Long chains of every kind basis builds (deferred cells, a lazy list, a
+// chain of function maps whose closures hold the functions below) freed from
+// every kind of holder, at exit and at thread end, in both orders of
+// construction, and on a 64 KiB thread: each child ends normally and frees
+// the chain to its bottom.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "basis/functor.hpp"
+#include "basis/lazy.hpp"
+#include "basis/lazy_list.hpp"
+#include "depth_check.hpp"
+#include "drop_check.hpp"
+
+namespace {
+
+using basis::Lazy;
+using drop_check::Holder;
+using drop_check::Kind;
+using drop_check::MarkerRef;
+using Int = std::int64_t;
+
+// Ten million links; a tenth under the sanitizers, whose allocations cost
+// ten times more.
+constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
+constexpr unsigned kSeconds = 60;
+
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> all = {
+      {"deferred cells",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         Lazy<Int> c = Lazy<Int>::defer([bottom] { return Int{0}; });
+         for (Int i = 0; i < depth; ++i) c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
+         return c;
+       }},
+      {"a lazy list",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         auto xs = basis::List<Int>::lazy([bottom] { return basis::List<Int>(); });
+         for (Int i = 0; i < depth; ++i) xs = basis::List<Int>::cons(Lazy<Int>(i), std::move(xs));
+         return xs;
+       }},
+      {"closures holding the functions below",
+       [](Int depth, MarkerRef bottom) -> std::any {
+         std::function<Int(const Int&)> f = [bottom](const Int& e) { return e; };
+         for (Int i = 0; i < depth; ++i) {
+           f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int v) { return v + 1; }, f);
+         }
+         return f;
+       }},
+  };
+  return all;
+}
+
+class Drop : public testing::TestWithParam<std::tuple<std::size_t, Holder>> {};
+
+TEST_P(Drop, AChainIsFreedToItsBottom) {
+  const auto [kind, holder] = GetParam();
+  EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDepth, holder, kSeconds), "");
+}
+
+std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, Holder>>& info) {
+  const char* kindIds[] = {"Cells", "LazyList", "Closures"};
+  return std::string(kindIds[std::get<0>(info.param)]) + drop_check::id(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindAndHolder, Drop,
+                         testing::Combine(testing::Range(std::size_t{0}, std::size_t{3}),
+                                          testing::ValuesIn(drop_check::kHolders)),
+                         caseName);
+
+}  // namespace
