@@ -28,9 +28,12 @@ using drop_check::Kind;
 using drop_check::MarkerRef;
 using Int = std::int64_t;
 
-// Ten million links; a tenth under the sanitizers, whose allocations cost
-// ten times more.
-constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
+// A million links from every holder (a tenth under the sanitizers, whose
+// allocations cost ten times more), and ten million on a 64 KiB thread: a
+// chain of ten million takes about 5 s to build and free on the machine,
+// so the holders' cases keep to a million.
+constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr Int kLongDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
 constexpr unsigned kSeconds = 60;
 
 const std::vector<Kind>& kinds() {
@@ -65,6 +68,16 @@ TEST_P(Drop, AChainIsFreedToItsBottom) {
   const auto [kind, holder] = GetParam();
   EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDepth, holder, kSeconds), "");
 }
+
+class LongDrop : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongDrop, TenMillionLinksAreFreedOnA64KiBThread) {
+  EXPECT_EQ(drop_check::freed(kinds()[GetParam()], kLongDepth, Holder::SmallThread, drop_check::Order::HolderFirst,
+                              kSeconds),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, LongDrop, testing::Range(std::size_t{0}, std::size_t{3}));
 
 std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, Holder>>& info) {
   const char* kindIds[] = {"Cells", "LazyList", "Closures"};

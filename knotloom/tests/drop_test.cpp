@@ -30,8 +30,11 @@ using Int = std::int64_t;
 using L = ListOf<Int>;
 using Step = ListF<Int, Int>;
 
-// Ten million layers; a tenth under the sanitizers.
-constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
+// A million layers from every holder (a tenth under the sanitizers), and ten
+// million on a 64 KiB thread: a value of ten million layers takes seconds to
+// build and free, so the holders' cases keep to a million.
+constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr Int kLongDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
 constexpr unsigned kSeconds = 60;
 
 // The coalgebra of a list of ones from its length, keeping the marker.
@@ -71,6 +74,16 @@ TEST_P(Drop, AValueIsFreedToItsBottom) {
   const auto [kind, holder] = GetParam();
   EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDepth, holder, kSeconds), "");
 }
+
+class LongDrop : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongDrop, TenMillionLinksAreFreedOnA64KiBThread) {
+  EXPECT_EQ(drop_check::freed(kinds()[GetParam()], kLongDepth, Holder::SmallThread, drop_check::Order::HolderFirst,
+                              kSeconds),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, LongDrop, testing::Range(std::size_t{0}, std::size_t{3}));
 
 std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, Holder>>& info) {
   const char* kindIds[] = {"Fix", "Mu", "Nu"};

@@ -246,6 +246,13 @@ inline std::string finish(const Child& child) {
   return "";
 }
 
+// Frees a chain of `kind` and `depth` as `holder` does, in a forked child
+// that must end within `seconds`: empty when it ended normally and freed the
+// chain to its bottom; else what happened.
+inline std::string freed(const Kind& kind, std::int64_t depth, Holder holder, Order order, unsigned seconds) {
+  return finish(start(kind, depth, holder, order, seconds));
+}
+
 // Every holder, to run one test per holder.
 inline const Holder kHolders[] = {Holder::Global,        Holder::LocalStatic, Holder::MainThreadLocal, Holder::ThreadLocal,
                                   Holder::KeyDestructor, Holder::SmallThread, Holder::MainThread};
