@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -261,8 +262,17 @@ TEST(DropAllocationFailure, ADeepChainIsFreedAtTheStacksEndWithoutSegmentsOrMemo
 
 #else
 
-TEST(DropAllocationFailure, EveryFailingAllocationWhileBuildingAndFreeing) {
-  GTEST_SKIP() << "the sanitizers keep their own allocator";
+// The sanitizers keep their own allocator, so no allocation is made to fail:
+// each kind is built and freed, the free on a thread of its own, and the
+// sanitizers check the heap and what is left at exit.
+TEST(DropAllocationFailure, EveryKindIsFreedByAFreshThread) {
+  for (const Kind& kind : kinds()) {
+    auto marker = std::make_shared<Marker>(-1);
+    std::weak_ptr<Marker> bottom = marker;
+    std::optional<std::any> chain(kind.build(10'000, std::move(marker)));
+    std::thread([&] { chain.reset(); }).join();
+    EXPECT_TRUE(bottom.expired()) << kind.name;
+  }
 }
 
 #endif
