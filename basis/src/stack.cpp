@@ -101,10 +101,6 @@ struct ThreadState {
 #ifdef BASIS_TSAN
   std::uintptr_t firstFrame;
 #endif
-  // The known stack the range was last set to (limit and span describe
-  // only its part with room).
-  std::uintptr_t rangeLow;
-  std::uintptr_t rangeHigh;
   Switch* switches;  // the switches in progress, innermost first
   FreeSegment* cache;
   std::size_t cachedBytes;
@@ -115,8 +111,6 @@ BASIS_THREAD_STATE ThreadState self{};
 std::atomic<bool> failSegments{false};
 
 void setRange(std::uintptr_t low, std::uintptr_t high) noexcept {
-  self.rangeLow = low;
-  self.rangeHigh = high;
   limit = low + kMargin;
   span = high > limit ? high - limit : 0;
 }
