@@ -14,6 +14,8 @@
 // on any other stack (a user fiber, an alternate signal stack) moves to a
 // segment first.
 
+#include <cxxabi.h>
+
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -32,6 +34,40 @@ namespace detail {
 // of the program failed.
 struct MachineryExhausted : std::bad_alloc {
   const char* what() const noexcept override { return "basis: out of memory for stack or thread records"; }
+};
+
+// Sets the thread's caught exceptions aside for as long as it lives: work
+// the library runs on a caller's behalf (a computation, the base of a stack
+// segment) starts wherever the caller is, in a catch handler or not, and a
+// catch clause that takes a thread exit, a cancellation or another language's
+// exception while any exception is being handled ends the process. Restores
+// them when the scope is left, however it is left. A few thread-local loads
+// and stores (the C++ runtime's per-thread record, in the Itanium C++ ABI's
+// layout); work under it cannot rethrow the caller's exception with `throw;`.
+class HandlingSetAside {
+ public:
+  HandlingSetAside() noexcept : saved_(globals()->caughtExceptions) { globals()->caughtExceptions = nullptr; }
+  ~HandlingSetAside() { globals()->caughtExceptions = saved_; }
+  HandlingSetAside(const HandlingSetAside&) = delete;
+  HandlingSetAside& operator=(const HandlingSetAside&) = delete;
+
+  // `throw;` from a handler inside the scope. The runtime counts each
+  // rethrow as one more uncaught exception and takes it back when a C++
+  // catch clause takes the exception, but never for a thread exit or a
+  // foreign exception: for those the count is made up here, so that
+  // std::uncaught_exceptions() is right again once a caller catches it.
+  [[noreturn]] void rethrow() const {
+    if (!std::current_exception()) --globals()->uncaughtExceptions;
+    throw;
+  }
+
+ private:
+  struct Globals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+  };
+  static Globals* globals() noexcept { return reinterpret_cast<Globals*>(abi::__cxa_get_globals()); }
+  void* saved_;
 };
 
 }  // namespace detail
