@@ -398,6 +398,36 @@ TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
   for (const Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
 }
 
+// A fiber whose computation swapped back to the thread from a segment, and
+// which is then dropped (its stack unmapped) without being resumed or
+// unwound: deep work on the thread afterwards touches nothing of its stack.
+TEST(StackRoom, AFiberDroppedWhileItsComputationIsSuspendedOnASegment) {
+  EXPECT_EQ(depth_check::isolated(Stack::Default,
+                                  []() -> std::string {
+                                    alarm(60);
+                                    static Fiber* fiber = nullptr;
+                                    static bool suspended = false;
+                                    void* p = mmap(nullptr, kFiberStack, PROT_READ | PROT_WRITE,
+                                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+                                    if (p == MAP_FAILED) return "mmap failed";
+                                    Fiber f(static_cast<char*>(p), kFiberStack, [] {
+                                      auto c = Lazy<Int>::defer([] {
+                                        suspended = true;
+                                        fiber->leave();
+                                        return Int{5};
+                                      });
+                                      (void)c.force();
+                                    });
+                                    fiber = &f;
+                                    if (chain(10).force() != 10) return "shallow force";
+                                    f.enter();
+                                    if (!suspended) return "computation did not swap back";
+                                    munmap(p, kFiberStack);
+                                    return forceAndDrop();
+                                  }),
+            "");
+}
+
 // A thread whose first deep call runs on a fiber learns its own stack then,
 // once: not again at every call that starts on the fiber.
 TEST(StackRoom, AThreadLearnsItsStackOnceWhenItStartsOnAFiber) {
