@@ -35,7 +35,7 @@ using basis::Lazy;
 using depth_check::expectEq;
 using Int = std::int64_t;
 
-constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr Int kDepth = depth_check::kDeepTable;
 
 // Ends the forked child that runs a check when it has not finished in time.
 void watchdog(unsigned seconds) { alarm(seconds); }

@@ -30,7 +30,7 @@ using basis::Lazy;
 using depth_check::expectEq;
 using Int = std::int64_t;
 
-inline constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+inline constexpr Int kDepth = depth_check::kDeepTable;
 
 // Live cells of the chains below: each cell's computation holds one probe.
 inline std::atomic<Int> liveProbes{0};

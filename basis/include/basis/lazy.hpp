@@ -215,7 +215,11 @@ class Lazy {
   // The value, computing it on first demand. Throws what the computation
   // threw, or NonTermination when the computation demands itself; throws
   // std::bad_alloc, leaving the value deferred, when the library's own
-  // bookkeeping (a thread record, stack room) cannot get memory.
+  // bookkeeping (a thread record, stack room) cannot get memory. Unwinding
+  // that ends the forcing stack (a thread exit or cancellation, another
+  // language's exception, a dropped Boost fiber or coroutine) goes on as it
+  // is and leaves the value deferred. The computation runs with the caller's
+  // caught exceptions set aside: it cannot rethrow them with `throw;`.
   const T& force() const {
     if (const T* p = std::get_if<0>(&v_)) return *p;
     return std::get<1>(v_)->force();

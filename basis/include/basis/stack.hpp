@@ -12,7 +12,20 @@
 // caller unchanged. Known stacks: the thread's own (the main thread's bounds
 // follow the current RLIMIT_STACK) and the segments in use; work that starts
 // on any other stack (a user fiber, an alternate signal stack) moves to a
-// segment first.
+// segment first. A thread exit, a cancellation or another language's
+// exception unwinds through it as through any call, also from inside a catch
+// handler. Switches are announced to AddressSanitizer and ThreadSanitizer.
+//
+// Not supported:
+// - A user stack that is an array in a frame of the thread's own stack (a
+//   fiber's or an alternate signal stack): it is taken for the thread's
+//   stack, and deep work there runs on over the frames below it. Put fiber
+//   and alternate signal stacks on the heap or in a mapping of their own.
+// - A fiber dropped while work of ours is suspended on one of our segments
+//   (the computation swapped away and is never resumed or unwound): nothing
+//   breaks, but that segment stays mapped until the process ends. Unwind a
+//   fiber (resume it to its end, or let its library unwind it, as Boost
+//   does for a dropped fiber or coroutine) before dropping it.
 
 #include <cxxabi.h>
 
@@ -83,7 +96,7 @@ namespace stack_detail {
 // thread's first check takes the slow path, which finds the stack that holds
 // the frame (the thread's own, one of the segments in use, or none known) and
 // sets the range to it. A user stack placed inside the thread's own stack
-// (an array in a frame) is taken for the thread's stack.
+// (an array in a frame) is taken for the thread's stack (see above).
 extern thread_local constinit std::uintptr_t limit
     __attribute__((tls_model("initial-exec"), visibility("default")));
 extern thread_local constinit std::uintptr_t span
@@ -161,7 +174,8 @@ decltype(auto) runSlow(F& f) {
 // else on a heap segment. Costs a subtract and a compare when room is left.
 // Throws what f throws, and detail::MachineryExhausted (a std::bad_alloc)
 // when no segment can be mapped. A thread exit or cancellation inside f
-// unwinds through it as through any call.
+// unwinds through it as through any call; on a segment, f runs with the
+// caller's caught exceptions set aside (see detail::HandlingSetAside).
 template <class F>
 decltype(auto) withStackRoom(F&& f) {
   if (stack_detail::hasRoom()) [[likely]] {
