@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <boost/coroutine2/coroutine.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -104,17 +105,18 @@ Int descendAndEnd(Int depth) {
 
 struct Where {
   const char* name;
-  Int depth;        // of the chain of cells; 0 for work with no cell
-  bool onSegment;   // where the thread ends
+  Int depth;              // of the chain of cells; 0 for work with no cell
+  bool onSegment;         // where the thread ends
+  std::size_t stackSize;  // of the thread
 };
 
 const Where kWheres[] = {
-    {"a shallow cell", 1, false},
-    {"a deep chain of cells", kDepth, true},
-    {"deep work through withStackRoom, no cell", 0, true},
+    {"a shallow cell", 1, false, std::size_t{4} << 20},
+    {"a deep chain of cells", kDepth, true, std::size_t{256} << 10},
+    {"deep work through withStackRoom, no cell", 0, true, std::size_t{256} << 10},
 };
 
-// Runs on a 256 KiB thread: inside a catch handler, forces `top` (or
+// Runs on a thread of its own: inside a catch handler, forces `top` (or
 // descends without a cell), whose work ends the thread.
 std::string endInsideAHandler(const Ending& e, const Where& w) {
   ending = &e;
@@ -131,7 +133,7 @@ std::string endInsideAHandler(const Ending& e, const Where& w) {
   } run{&top, w.depth > 0};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
+  pthread_attr_setstacksize(&attr, w.stackSize);
   pthread_t thread;
   const int rc = pthread_create(&thread, &attr, [](void* p) -> void* {
         auto* r = static_cast<Run*>(p);
@@ -207,6 +209,10 @@ const Later kLaters[] = {
 };
 
 TEST(ForceUnwind, ADroppedCoroutineLeavesItsCellsPending) {
+#ifdef BASIS_ASAN
+  GTEST_SKIP() << "Boost.Context as packaged does not announce its stack switches to AddressSanitizer, "
+                  "which then reports its own stale stack poisoning";
+#endif
   for (const Int depth : {Int{1}, Int{1'000}, kDepth}) {
     for (const Later& later : kLaters) {
       const std::string report = depth_check::isolated(depth_check::Stack::Default, [&]() -> std::string {
