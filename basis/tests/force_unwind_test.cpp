@@ -167,6 +167,11 @@ std::string endInsideAHandler(const Ending& e, const Where& w) {
 TEST(ForceUnwind, AThreadEndedFromInsideACatchHandlerEndsCleanly) {
   for (const Ending& e : kEndings) {
     for (const Where& w : kWheres) {
+#ifdef BASIS_TSAN
+      // ThreadSanitizer's own pthread_exit checks that no fiber of its
+      // runtime is current, and work on a segment is one.
+      if (w.onSegment && e.result != PTHREAD_CANCELED) continue;
+#endif
       const std::string report = depth_check::isolated(depth_check::Stack::Default, [&]() -> std::string {
         watchdog(120);
         return endInsideAHandler(e, w);

@@ -273,7 +273,14 @@ TEST(StackRoom, ThreadExitAndCancellationUnwindAcrossSegments) {
              PTHREAD_CANCELED);
        }},
   };
-  for (const Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
+  for (const Case& c : cases) {
+#ifdef BASIS_TSAN
+    // ThreadSanitizer's own pthread_exit checks that no fiber of its
+    // runtime is current, and work on a segment is one.
+    if (std::string(c.name) == "pthread_exit") continue;
+#endif
+    EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
+  }
 }
 
 TEST(StackRoom, AForeignExceptionCrossesASegment) {
