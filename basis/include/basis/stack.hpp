@@ -26,6 +26,9 @@
 //   breaks, but that segment stays mapped until the process ends. Unwind a
 //   fiber (resume it to its end, or let its library unwind it, as Boost
 //   does for a dropped fiber or coroutine) before dropping it.
+// - Under ThreadSanitizer, pthread_exit from work on a segment: the work runs
+//   as a fiber of its runtime, and its pthread_exit stops the process when
+//   called on one. pthread_cancel and returning work.
 
 #include <cxxabi.h>
 
