@@ -28,7 +28,9 @@
 //   does for a dropped fiber or coroutine) before dropping it.
 // - Under ThreadSanitizer, pthread_exit from work on a segment: the work runs
 //   as a fiber of its runtime, and its pthread_exit stops the process when
-//   called on one. pthread_cancel and returning work.
+//   called on one. pthread_cancel and returning work. A user fiber that
+//   swaps away from inside such work and is resumed later is followed under
+//   its own identity, not the segment's: ThreadSanitizer's stacks go wrong.
 
 #include <cxxabi.h>
 
