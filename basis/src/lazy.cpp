@@ -1,9 +1,13 @@
 #include "basis/lazy.hpp"
 
+#include <boost/context/detail/exception.hpp>
+#include <cxxabi.h>
 #include <pthread.h>
 
+#include <exception>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 namespace basis::detail {
 
@@ -122,6 +126,16 @@ void CellCore::awaitOther() {
   state_.wait(State::Running, std::memory_order_acquire);
   std::lock_guard lock(waitGraphLock);
   me->waitingOn = nullptr;
+}
+
+bool CellCore::tearsDownTheRun() noexcept {
+  // No C++ exception: a forced unwind (pthread_exit, pthread_cancel) or an
+  // exception of another language, whose type must not be read.
+  if (!std::current_exception()) return true;
+  // Exact types: neither is meant to be derived from. Boost's is compared
+  // by name, so a program built against another Boost release matches too.
+  const std::type_info& type = *abi::__cxa_current_exception_type();
+  return type == typeid(MachineryExhausted) || type == typeid(boost::context::detail::forced_unwind);
 }
 
 void CellCore::abandonRun() noexcept {

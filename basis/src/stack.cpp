@@ -302,8 +302,11 @@ void giveSegment(char* base) noexcept {
 enum class Outcome { Returned, Threw, Unwinding };
 
 // A switch in progress: what it runs, its segment, its outcome, the way back
-// and the caller's stack range. Lives in the caller's frame; linked into the
-// thread's list of switches while the work runs.
+// and the caller's stack range. Lives at the top of its segment, above the
+// work's frames, and is linked into the thread's list of switches while the
+// work runs: a fiber dropped while its work is suspended on the segment
+// leaves the record linked, in memory that stays ours, so the next switch
+// writes into no freed stack.
 struct Switch {
   void (*run)(void*) = nullptr;
   void* context = nullptr;
@@ -325,6 +328,11 @@ struct Switch {
   void* callerFiber = nullptr;
 #endif
 };
+
+// The bytes at a segment's top that hold its switch record (or, while it is
+// cached, its free-list link); the work's frames start below them.
+constexpr std::size_t kRecordBytes = (sizeof(Switch) + 63) & ~std::size_t{63};
+static_assert(kRecordBytes >= sizeof(FreeSegment));
 
 void link(Switch* sw) noexcept {
   sw->outer = self.switches;
@@ -380,7 +388,7 @@ void unlink(Switch* sw) noexcept {
 
 // Runs `run(context)` on the segment at `base`, then keeps or unmaps it.
 void runOnSegment(char* base, void (*run)(void*), void* context) {
-  Switch sw;
+  Switch& sw = *new (segmentHigh(base) - kRecordBytes) Switch;
   sw.run = run;
   sw.context = context;
   sw.base = base;
@@ -389,10 +397,10 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   sw.callerLimit = limit;
   sw.callerSpan = span;
   link(&sw);
-  // The top of a segment holds its free-list link while cached; the work's
-  // frames start below it.
-  fc::fcontext_t target =
-      fc::make_fcontext(segmentHigh(base) - sizeof(FreeSegment), kSegmentSize - sizeof(FreeSegment), &segmentEntry);
+  fc::fcontext_t target = fc::make_fcontext(segmentHigh(base) - kRecordBytes, kSegmentSize - kRecordBytes, &segmentEntry);
+  // The segment's base catches whatever ends the work; the caller's caught
+  // exceptions, if it is in a handler, must not be in view there.
+  const detail::HandlingSetAside aside;
 
 #ifdef BASIS_TSAN
   sw.callerFiber = __tsan_get_current_fiber();
@@ -416,17 +424,20 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   unlink(&sw);
   limit = sw.callerLimit;
   span = sw.callerSpan;
+  const Outcome outcome = sw.outcome;
+  std::exception_ptr error = std::move(sw.error);
+  sw.~Switch();
   giveSegment(base);
-  switch (sw.outcome) {
+  switch (outcome) {
     case Outcome::Returned:
       return;
     case Outcome::Threw:
-      std::rethrow_exception(sw.error);
+      std::rethrow_exception(std::move(error));
     case Outcome::Unwinding:
       // The exception the segment's handler caught (and never finished
       // handling) is the one being handled: rethrowing a forced unwind or
       // a foreign exception continues it from here.
-      throw;
+      aside.rethrow();
   }
 }
 

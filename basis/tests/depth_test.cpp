@@ -38,8 +38,9 @@ using depth_check::Case;
 using depth_check::expectBottom;
 using depth_check::expectEq;
 
-// A tenth under the sanitizers, whose frames and checks cost ten times more.
-constexpr std::int64_t kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+// A tenth under AddressSanitizer and a hundredth under ThreadSanitizer, whose
+// frames and checks cost more (depth_check::kDeepTable).
+constexpr std::int64_t kDepth = depth_check::kDeepTable;
 // An exception is caught, kept and rethrown by every cell on its way up
 // (about 2 us a cell): those chains are ten times shorter.
 constexpr std::int64_t kThrowDepth = kDepth / 10;

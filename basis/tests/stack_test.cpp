@@ -4,7 +4,6 @@
 // foreign exceptions crossing a segment, segments that cannot be mapped.
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,7 +15,6 @@
 #include <unwind.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,96 +29,13 @@
 #include "basis/lazy.hpp"
 #include "basis/stack.hpp"
 #include "depth_check.hpp"
-
-#ifdef BASIS_ASAN
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
-#endif
-
-// Counts the thread-local destructors registered in this program (the call
-// the compiler makes at a thread_local's first use), then registers as usual.
-extern "C" int __cxa_thread_atexit_impl(void (*)(void*), void*, void*);
-namespace {
-std::atomic<int> threadLocalDestructorsRegistered{0};
-// How often the calling thread asked for its stack's bounds.
-thread_local int boundsReads = 0;
-// While set, the calling thread's asks fail, as when memory has run out.
-thread_local bool boundsUnreadable = false;
-}
-
-// Counts the calls of this thread, then asks the C library.
-extern "C" int pthread_getattr_np(pthread_t thread, pthread_attr_t* attr) noexcept {
-  ++boundsReads;
-  if (boundsUnreadable) return ENOMEM;
-  using Real = int (*)(pthread_t, pthread_attr_t*);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_getattr_np"));
-  return real(thread, attr);
-}
-extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* dso) noexcept {
-  threadLocalDestructorsRegistered.fetch_add(1);
-  return __cxa_thread_atexit_impl(destructor, object, dso);
-}
+#include "stack_fixtures.hpp"
 
 namespace {
 
-using basis::Lazy;
+using namespace stack_fixtures;
 using depth_check::Case;
-using depth_check::expectEq;
 using depth_check::Stack;
-using Int = std::int64_t;
-
-constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
-
-// Live cells of the chains below: each cell's computation holds one probe.
-std::atomic<Int> liveProbes{0};
-struct Probe {
-  Probe() noexcept { ++liveProbes; }
-  Probe(const Probe&) noexcept { ++liveProbes; }
-  ~Probe() { --liveProbes; }
-};
-
-Lazy<Int> chain(Int depth) {
-  Lazy<Int> c(0);
-  for (Int i = 0; i < depth; ++i) {
-    c = Lazy<Int>::defer([below = std::move(c), p = Probe()] { return below.force() + 1; });
-  }
-  return c;
-}
-
-// Forces a deep chain and frees another one unforced: what a check reports.
-std::string forceAndDrop() {
-  std::string report = expectEq(chain(kDepth).force(), kDepth);
-  chain(kDepth);
-  if (report.empty() && liveProbes != 0) report = std::to_string(liveProbes.load()) + " cells not freed";
-  return report;
-}
-
-// `depth` nested calls, each through withStackRoom, with one object per level
-// whose destructor counts; `bottom` runs at the bottom.
-std::atomic<Int> levelsUnwound{0};
-struct Level {
-  ~Level() { ++levelsUnwound; }
-};
-Int descend(Int depth, void (*bottom)()) {
-  if (depth == 0) {
-    bottom();
-    return 0;
-  }
-  Level level;
-  return basis::withStackRoom([&] { return descend(depth - 1, bottom); }) + 1;
-}
-
-// Whether the calling frame lies on the calling thread's own stack.
-bool onOwnStack() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return true;
-  void* low = nullptr;
-  std::size_t size = 0;
-  pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  auto* frame = static_cast<char*>(__builtin_frame_address(0));
-  return frame >= static_cast<char*>(low) && frame < static_cast<char*>(low) + size;
-}
 
 // Runs `child` in a forked process that ends through exit(0) when it
 // returns, so that destructors of thread-locals and globals run; what it
@@ -177,19 +92,6 @@ TEST(StackRoom, DeepChainsHeldByGlobalsAndThreadLocalsAreFreedAtExit) {
   for (const Row& row : rows) EXPECT_EQ(exitingChild(row.child), want) << row.holder;
 }
 
-TEST(StackRoom, ForcingRegistersNoThreadLocalDestructor) {
-  // A destructor registration allocates, and glibc ends the process when it
-  // cannot: the stack switch must not need one.
-  int registered = -1;
-  std::thread t([&] {
-    const int before = threadLocalDestructorsRegistered.load();
-    descend(100'000, [] {});
-    registered = threadLocalDestructorsRegistered.load() - before;
-  });
-  t.join();
-  EXPECT_EQ(registered, 0);
-}
-
 // Leaves the process no free file descriptor, then forces a deep chain on
 // the main thread; ends the process with 0 when the value was right.
 void forceWithoutFileDescriptors() {
@@ -224,115 +126,6 @@ TEST(StackRoom, MainThreadFollowsALoweredStackLimit) {
                                   }),
             "");
 }
-
-// A 256 KiB stack for a ucontext fiber, whose switches are announced to
-// AddressSanitizer as the library announces its own.
-struct Fiber {
-  ucontext_t context{};
-  ucontext_t back{};
-  char* low;
-  std::size_t size;
-  void (*body)();
-#ifdef BASIS_ASAN
-  const void* backBottom = nullptr;
-  std::size_t backSize = 0;
-#endif
-
-  static Fiber* current;
-
-  Fiber(char* stackLow, std::size_t stackSize, void (*run)()) : low(stackLow), size(stackSize), body(run) {
-    getcontext(&context);
-    context.uc_stack.ss_sp = low;
-    context.uc_stack.ss_size = size;
-    context.uc_link = &back;
-    makecontext(&context, &entry, 0);
-  }
-
-  static void entry() {
-    Fiber* f = current;
-#ifdef BASIS_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, &f->backBottom, &f->backSize);
-#endif
-    f->body();
-#ifdef BASIS_ASAN
-    __sanitizer_start_switch_fiber(nullptr, f->backBottom, f->backSize);
-#endif
-  }
-
-  // Runs the fiber until it ends or swaps out.
-  void enter() {
-    current = this;
-#ifdef BASIS_ASAN
-    void* fake = nullptr;
-    __sanitizer_start_switch_fiber(&fake, low, size);
-#endif
-    swapcontext(&back, &context);
-#ifdef BASIS_ASAN
-    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
-#endif
-  }
-
-  // From inside the fiber: back to whoever entered it; returns when it is
-  // entered again.
-  void leave() {
-#ifdef BASIS_ASAN
-    void* fake = nullptr;
-    __sanitizer_start_switch_fiber(&fake, backBottom, backSize);
-#endif
-    swapcontext(&context, &back);
-#ifdef BASIS_ASAN
-    __sanitizer_finish_switch_fiber(fake, &backBottom, &backSize);
-#endif
-  }
-};
-Fiber* Fiber::current = nullptr;
-
-constexpr std::size_t kFiberStack = std::size_t{256} << 10;
-constexpr std::size_t kAltStack = std::size_t{64} << 10;
-std::string fiberReport;
-
-// A thread whose 8 MiB stack lies in the middle of a reserved region, with
-// room for user stacks mapped just below and just above it.
-struct Layout {
-  static constexpr std::size_t kRegion = std::size_t{64} << 20;
-  static constexpr std::size_t kThreadStackAt = std::size_t{24} << 20;
-  static constexpr std::size_t kThreadStack = std::size_t{8} << 20;
-  static constexpr std::size_t kBelowAt = std::size_t{8} << 20;
-  static constexpr std::size_t kAboveAt = std::size_t{48} << 20;
-  char* region = nullptr;
-
-  // A read-write stack of `size` bytes at `offset` (inaccessible pages around it).
-  char* stackAt(std::size_t offset, std::size_t size) const {
-    mprotect(region + offset, size, PROT_READ | PROT_WRITE);
-    return region + offset;
-  }
-
-  // Runs `check` on the thread; its report.
-  std::string run(std::string (*check)(const Layout&)) {
-    void* p = mmap(nullptr, kRegion, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return "mmap failed";
-    region = static_cast<char*>(p);
-    struct Call {
-      const Layout* layout;
-      std::string (*check)(const Layout&);
-      std::string report;
-    } call{this, check, {}};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstack(&attr, stackAt(kThreadStackAt, kThreadStack), kThreadStack);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, [](void* c) -> void* {
-          auto* k = static_cast<Call*>(c);
-          k->report = k->check(*k->layout);
-          return nullptr;
-        }, &call) != 0) {
-      return "pthread_create failed";
-    }
-    pthread_attr_destroy(&attr);
-    pthread_join(thread, nullptr);
-    return call.report;
-  }
-};
 
 std::string onFiberAt(const Layout& layout, std::size_t offset) {
   fiberReport = "fiber did not run";
@@ -398,26 +191,34 @@ TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
   for (const Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
 }
 
-// A thread whose first deep call runs on a fiber learns its own stack then,
-// once: not again at every call that starts on the fiber.
-TEST(StackRoom, AThreadLearnsItsStackOnceWhenItStartsOnAFiber) {
-  const std::string report = Layout().run([](const Layout& l) -> std::string {
-    boundsReads = 0;  // a sanitizer's runtime reads them as the thread starts
-    fiberReport = "fiber did not run";
-    Fiber fiber(l.stackAt(Layout::kAboveAt, kFiberStack), kFiberStack, [] {
-      for (int i = 0; i < 100; ++i) {
-        if (chain(3).force() != 3) {
-          fiberReport = "wrong value";
-          return;
-        }
-      }
-      fiberReport = "";
-    });
-    fiber.enter();
-    if (!fiberReport.empty()) return fiberReport;
-    return boundsReads <= 1 ? "" : std::to_string(boundsReads) + " reads of the stack's bounds";
-  });
-  EXPECT_EQ(report, "");
+// A fiber whose computation swapped back to the thread from a segment, and
+// which is then dropped (its stack unmapped) without being resumed or
+// unwound: deep work on the thread afterwards touches nothing of its stack.
+TEST(StackRoom, AFiberDroppedWhileItsComputationIsSuspendedOnASegment) {
+  EXPECT_EQ(depth_check::isolated(Stack::Default,
+                                  []() -> std::string {
+                                    alarm(60);
+                                    static Fiber* fiber = nullptr;
+                                    static bool suspended = false;
+                                    void* p = mmap(nullptr, kFiberStack, PROT_READ | PROT_WRITE,
+                                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+                                    if (p == MAP_FAILED) return "mmap failed";
+                                    Fiber f(static_cast<char*>(p), kFiberStack, [] {
+                                      auto c = Lazy<Int>::defer([] {
+                                        suspended = true;
+                                        fiber->leave();
+                                        return Int{5};
+                                      });
+                                      (void)c.force();
+                                    });
+                                    fiber = &f;
+                                    if (chain(10).force() != 10) return "shallow force";
+                                    f.enter();
+                                    if (!suspended) return "computation did not swap back";
+                                    munmap(p, kFiberStack);
+                                    return forceAndDrop();
+                                  }),
+            "");
 }
 
 // A thread ends inside work running on a segment: its exit value, or a
@@ -472,7 +273,14 @@ TEST(StackRoom, ThreadExitAndCancellationUnwindAcrossSegments) {
              PTHREAD_CANCELED);
        }},
   };
-  for (const Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
+  for (const Case& c : cases) {
+#ifdef BASIS_TSAN
+    // ThreadSanitizer's own pthread_exit checks that no fiber of its
+    // runtime is current, and work on a segment is one.
+    if (std::string(c.name) == "pthread_exit") continue;
+#endif
+    EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
+  }
 }
 
 TEST(StackRoom, AForeignExceptionCrossesASegment) {
@@ -493,19 +301,6 @@ TEST(StackRoom, AForeignExceptionCrossesASegment) {
                                     return "";
                                   }),
             "");
-}
-
-// Recurses until the stack check finds no room, then runs f there.
-template <class F>
-void atStackEnd(F&& f) {
-  if (basis::stack_detail::hasRoom()) {
-    volatile char pad[512];
-    pad[0] = 0;
-    atStackEnd(f);
-    pad[1] = pad[0];  // keeps the call from becoming a jump
-  } else {
-    f();
-  }
 }
 
 TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete) {
@@ -549,50 +344,6 @@ TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete)
        }},
   };
   EXPECT_EQ(depth_check::failuresOnEveryStack(cases), "");
-}
-
-// A thread frees a deep chain where it has neither stack room nor a segment,
-// then ends: the free needs neither, so the chain is gone before the thread
-// goes on, whether or not the thread's stack is known and segments come
-// back at its end.
-TEST(StackRoom, FreesWithoutRoomOrSegmentsAreDoneAtOnce) {
-  struct Row {
-    const char* name;
-    bool boundsReadable;  // else its own stack is never known
-    bool segmentsAtEnd;
-  };
-  const Row rows[] = {
-      {"on its own stack, segments still failing", true, false},
-      {"on its own stack, segments back", true, true},
-      {"its stack's bounds unreadable, segments back", false, true},
-      {"its stack's bounds unreadable, no segments", false, false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(depth_check::isolated(Stack::Default,
-                                    [row]() -> std::string {
-                                      const Int before = liveProbes;
-                                      std::string inThread = "the thread did not run";
-                                      std::thread t([&] {
-                                        boundsUnreadable = !row.boundsReadable;
-                                        std::optional<Lazy<Int>> top(chain(kDepth));
-                                        basis::stack_detail::failSegmentsForTesting(true);
-                                        if (row.boundsReadable) {
-                                          basis::withStackRoom([] {});  // finds the thread's stack
-                                          atStackEnd([&] { top.reset(); });
-                                        } else {
-                                          top.reset();
-                                        }
-                                        inThread = expectEq(liveProbes - before, 0);
-                                        basis::stack_detail::failSegmentsForTesting(!row.segmentsAtEnd);
-                                      });
-                                      t.join();
-                                      basis::stack_detail::failSegmentsForTesting(false);
-                                      if (!inThread.empty()) return "not freed at once: " + inThread;
-                                      return expectEq(liveProbes - before, 0);
-                                    }),
-              "")
-        << row.name;
-  }
 }
 
 }  // namespace

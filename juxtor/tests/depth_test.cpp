@@ -33,7 +33,7 @@ using Int = std::int64_t;
 // A hundred thousand: each of these chains takes seconds at a million, and
 // this is far beyond any stack. A tenth under the sanitizers, whose frames and
 // checks cost ten times more.
-constexpr Int kDepth = depth_check::kSanitized ? 10'000 : 100'000;
+constexpr Int kDepth = depth_check::kDeepTable / 10;
 // An exception is caught, kept and rethrown by every deferred value on its
 // way up: those chains are ten times shorter.
 constexpr Int kThrowDepth = kDepth / 10;

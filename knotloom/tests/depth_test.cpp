@@ -38,7 +38,7 @@ using Layer = ListF<std::int64_t, Fix<L>>;
 using Step = ListF<std::int64_t, std::int64_t>;
 
 // A tenth under the sanitizers, whose frames and checks cost ten times more.
-constexpr std::int64_t kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr std::int64_t kDepth = depth_check::kDeepTable;
 // Exceptions and demand cycles are caught and rethrown by every deferred
 // value on their way up; those runs are ten times shorter, as are the cases
 // that cost more than a second at full depth (a heap cell or more and a few

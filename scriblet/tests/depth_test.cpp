@@ -24,7 +24,7 @@ using depth_check::expectEq;
 using scriblet::ShortText;
 
 // A tenth under the sanitizers, whose frames and checks cost ten times more.
-constexpr std::int64_t kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr std::int64_t kDepth = depth_check::kDeepTable;
 // An exception is caught, kept and rethrown by every deferred rest on its way
 // up: those texts are ten times shorter.
 constexpr std::int64_t kThrowDepth = kDepth / 10;

@@ -40,7 +40,7 @@ using Fn = basis::FunctionFrom<Int>;
 // Every level allocates several closures or nodes, a microsecond or more a
 // level: chains are a hundred thousand levels deep, a tenth of that under
 // the sanitizers, whose frames and checks cost ten times more.
-constexpr Int kDepth = depth_check::kSanitized ? 10'000 : 100'000;
+constexpr Int kDepth = depth_check::kDeepTable / 10;
 // Chains that end in an exception are ten times shorter.
 constexpr Int kThrowDepth = kDepth / 10;
 

@@ -156,4 +156,16 @@ constexpr bool kSanitized =
     false;
 #endif
 
+// The depth of a deep table: a million; a tenth under AddressSanitizer; a
+// hundredth under ThreadSanitizer, whose every call and access costs more
+// again and which starts a deep table's threads many times over.
+inline constexpr std::int64_t kDeepTable =
+#if defined(BASIS_TSAN)
+    10'000;
+#elif defined(BASIS_ASAN)
+    100'000;
+#else
+    1'000'000;
+#endif
+
 }  // namespace depth_check

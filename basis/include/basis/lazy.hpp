@@ -59,6 +59,12 @@ class CellCore : public RefCounted {
   // Gives up a run that ended without an outcome of its computation's own:
   // the cell is pending again and its waiters retry.
   __attribute__((visibility("default"))) void abandonRun() noexcept;
+  // Whether the exception being handled ends the run without being its
+  // computation's outcome: the library's own MachineryExhausted, or unwinding
+  // that tears the forcing stack down (a thread exit or cancellation, another
+  // language's exception, Boost.Context unwinding a dropped fiber or
+  // coroutine). Called inside a handler; costs a type comparison.
+  __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
 
   std::atomic<State> state_{State::Pending};
   // The thread computing the cell while it is Running, else null. Stored
@@ -113,28 +119,23 @@ class LazyCell : public CellCore {
             continue;  // s now holds the state another thread set
           }
           owner_.store(me, std::memory_order_release);
-          State end;
-          try {
-            // A computation that forces the next cell nests one level per
-            // cell: it runs where the stack has room for it.
-            withStackRoom([this] { value_.emplace(compute()); });
-            end = State::Done;
-          } catch (const MachineryExhausted&) {
-            // The library ran out of room, not the computation: the cell
-            // stays re-forceable.
-            abandonRun();
-            throw;
-          } catch (...) {
-            error_ = std::current_exception();
-            if (!error_) {
-              // Unwinding that is no C++ exception: a thread ended by
-              // pthread_exit or pthread_cancel (a forced unwind), or an
-              // exception of another language. Nothing to keep: it goes
-              // on as it is, and the cell stays re-forceable.
-              abandonRun();
-              throw;
+          State end = State::Done;
+          {
+            HandlingSetAside aside;
+            try {
+              // A computation that forces the next cell nests one level per
+              // cell: it runs where the stack has room for it.
+              withStackRoom([this] { value_.emplace(compute()); });
+            } catch (...) {
+              if (tearsDownTheRun()) {
+                // Not the computation's outcome: the run is given up, the
+                // cell stays re-forceable, and the unwinding goes on.
+                abandonRun();
+                aside.rethrow();
+              }
+              error_ = std::current_exception();
+              end = State::Failed;
             }
-            end = State::Failed;
           }
           dropComputation();
           owner_.store(nullptr, std::memory_order_relaxed);
@@ -214,7 +215,11 @@ class Lazy {
   // The value, computing it on first demand. Throws what the computation
   // threw, or NonTermination when the computation demands itself; throws
   // std::bad_alloc, leaving the value deferred, when the library's own
-  // bookkeeping (a thread record, stack room) cannot get memory.
+  // bookkeeping (a thread record, stack room) cannot get memory. Unwinding
+  // that ends the forcing stack (a thread exit or cancellation, another
+  // language's exception, a dropped Boost fiber or coroutine) goes on as it
+  // is and leaves the value deferred. The computation runs with the caller's
+  // caught exceptions set aside: it cannot rethrow them with `throw;`.
   const T& force() const {
     if (const T* p = std::get_if<0>(&v_)) return *p;
     return std::get<1>(v_)->force();

@@ -12,7 +12,27 @@
 // caller unchanged. Known stacks: the thread's own (the main thread's bounds
 // follow the current RLIMIT_STACK) and the segments in use; work that starts
 // on any other stack (a user fiber, an alternate signal stack) moves to a
-// segment first.
+// segment first. A thread exit, a cancellation or another language's
+// exception unwinds through it as through any call, also from inside a catch
+// handler. Switches are announced to AddressSanitizer and ThreadSanitizer.
+//
+// Not supported:
+// - A user stack that is an array in a frame of the thread's own stack (a
+//   fiber's or an alternate signal stack): it is taken for the thread's
+//   stack, and deep work there runs on over the frames below it. Put fiber
+//   and alternate signal stacks on the heap or in a mapping of their own.
+// - A fiber dropped while work of ours is suspended on one of our segments
+//   (the computation swapped away and is never resumed or unwound): nothing
+//   breaks, but that segment stays mapped until the process ends. Unwind a
+//   fiber (resume it to its end, or let its library unwind it, as Boost
+//   does for a dropped fiber or coroutine) before dropping it.
+// - Under ThreadSanitizer, pthread_exit from work on a segment: the work runs
+//   as a fiber of its runtime, and its pthread_exit stops the process when
+//   called on one. pthread_cancel and returning work. A user fiber that
+//   swaps away from inside such work and is resumed later is followed under
+//   its own identity, not the segment's: ThreadSanitizer's stacks go wrong.
+
+#include <cxxabi.h>
 
 #include <cstdint>
 #include <exception>
@@ -34,6 +54,40 @@ struct MachineryExhausted : std::bad_alloc {
   const char* what() const noexcept override { return "basis: out of memory for stack or thread records"; }
 };
 
+// Sets the thread's caught exceptions aside for as long as it lives: work
+// the library runs on a caller's behalf (a computation, the base of a stack
+// segment) starts wherever the caller is, in a catch handler or not, and a
+// catch clause that takes a thread exit, a cancellation or another language's
+// exception while any exception is being handled ends the process. Restores
+// them when the scope is left, however it is left. A few thread-local loads
+// and stores (the C++ runtime's per-thread record, in the Itanium C++ ABI's
+// layout); work under it cannot rethrow the caller's exception with `throw;`.
+class HandlingSetAside {
+ public:
+  HandlingSetAside() noexcept : saved_(globals()->caughtExceptions) { globals()->caughtExceptions = nullptr; }
+  ~HandlingSetAside() { globals()->caughtExceptions = saved_; }
+  HandlingSetAside(const HandlingSetAside&) = delete;
+  HandlingSetAside& operator=(const HandlingSetAside&) = delete;
+
+  // `throw;` from a handler inside the scope. The runtime counts each
+  // rethrow as one more uncaught exception and takes it back when a C++
+  // catch clause takes the exception, but never for a thread exit or a
+  // foreign exception: for those the count is made up here, so that
+  // std::uncaught_exceptions() is right again once a caller catches it.
+  [[noreturn]] void rethrow() const {
+    if (!std::current_exception()) --globals()->uncaughtExceptions;
+    throw;
+  }
+
+ private:
+  struct Globals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+  };
+  static Globals* globals() noexcept { return reinterpret_cast<Globals*>(abi::__cxa_get_globals()); }
+  void* saved_;
+};
+
 }  // namespace detail
 
 namespace stack_detail {
@@ -47,7 +101,7 @@ namespace stack_detail {
 // thread's first check takes the slow path, which finds the stack that holds
 // the frame (the thread's own, one of the segments in use, or none known) and
 // sets the range to it. A user stack placed inside the thread's own stack
-// (an array in a frame) is taken for the thread's stack.
+// (an array in a frame) is taken for the thread's stack (see above).
 extern thread_local constinit std::uintptr_t limit
     __attribute__((tls_model("initial-exec"), visibility("default")));
 extern thread_local constinit std::uintptr_t span
@@ -102,7 +156,8 @@ decltype(auto) runSlow(F& f) {
 // else on a heap segment. Costs a subtract and a compare when room is left.
 // Throws what f throws, and detail::MachineryExhausted (a std::bad_alloc)
 // when no segment can be mapped. A thread exit or cancellation inside f
-// unwinds through it as through any call.
+// unwinds through it as through any call; on a segment, f runs with the
+// caller's caught exceptions set aside (see detail::HandlingSetAside).
 template <class F>
 decltype(auto) withStackRoom(F&& f) {
   if (stack_detail::hasRoom()) [[likely]] {
