@@ -104,12 +104,12 @@ endfunction()
 # <name>: suite names repeat across the libraries, and CTest sets a property
 # on every test of a name, so unprefixed names would mix the labels.
 #
-# With SIXFOLD_UNITY_TESTS (the default) the files compile in unity batches of
-# SIXFOLD_UNITY_BATCH_SIZE: a batch parses the headers once and instantiates
-# and optimises each shared template once, where separate files did it once
-# each. Any file may land in a batch with any other of its program, so the
-# files of one program must not share a file-local name: each keeps its
-# helpers in a namespace named after the file, or gives them names of its own.
+# With SIXFOLD_UNITY_TESTS on (off by default: with GCC 12 a batch costs as
+# much compile time as its files apart, in two to three times the memory) the
+# files compile in unity batches of SIXFOLD_UNITY_BATCH_SIZE. Any file may land
+# in a batch with any other of its program, so the files of one program must
+# not share a file-local name: each keeps its helpers in a namespace named
+# after the file, or gives them names of its own.
 # OWN_UNITS (paths relative to the library's folder) compile alone: files
 # that interpose symbols or define names the others must not see.
 function(sixfold_tests name)
