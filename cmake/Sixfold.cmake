@@ -104,9 +104,10 @@ endfunction()
 # <name>: suite names repeat across the libraries, and CTest sets a property
 # on every test of a name, so unprefixed names would mix the labels.
 #
-# With SIXFOLD_UNITY_TESTS on (off by default: with GCC 12 a batch costs as
-# much compile time as its files apart, in two to three times the memory) the
-# files compile in unity batches of SIXFOLD_UNITY_BATCH_SIZE. Any file may land
+# With SIXFOLD_UNITY_TESTS (the default) the files compile in unity batches of
+# SIXFOLD_UNITY_BATCH_SIZE: a batch instantiates and optimises once the
+# templates its files share (hashgrove's maps of one key type: half the
+# compile time), in two to three times a file's memory. Any file may land
 # in a batch with any other of its program, so the files of one program must
 # not share a file-local name: each keeps its helpers in a namespace named
 # after the file, or gives them names of its own.
