@@ -98,22 +98,39 @@ function(sixfold_library name)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
 endfunction()
 
-# sixfold_tests(<name> [LIBS <extra>...])
+# sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...])
 # One GoogleTest program <name>_tests from tests/*.cpp (and tests/*.c),
 # with RapidCheck, discovered by CTest as <name>.<Suite>.<Test> with the label
 # <name>: suite names repeat across the libraries, and CTest sets a property
 # on every test of a name, so unprefixed names would mix the labels.
+#
+# With SIXFOLD_UNITY_TESTS (the default) the files compile in unity batches of
+# SIXFOLD_UNITY_BATCH_SIZE: a batch instantiates and optimises once the
+# templates its files share (hashgrove's maps of one key type: half the
+# compile time), in two to three times a file's memory. Any file may land
+# in a batch with any other of its program, so the files of one program must
+# not share a file-local name: each keeps its helpers in a namespace named
+# after the file, or gives them names of its own.
+# OWN_UNITS (paths relative to the library's folder) compile alone: files
+# that interpose symbols or define names the others must not see.
 function(sixfold_tests name)
   if(NOT SIXFOLD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_UNITS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.c)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
+  if(SIXFOLD_UNITY_TESTS)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${SIXFOLD_UNITY_BATCH_SIZE})
+    foreach(own IN LISTS ARG_OWN_UNITS)
+      set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_compile_options(${name}_tests PRIVATE ${SIXFOLD_WARNINGS})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_tests PRIVATE ${name}::${name} ${ARG_LIBS}

@@ -5,7 +5,6 @@
 #include "basis/binary.hpp"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "depth_check.hpp"
+#include "probes.hpp"
 
 namespace {
 
@@ -203,12 +203,6 @@ TEST(BinaryRest, AGetTakesOverAStringHandedOverByValue) {
   EXPECT_EQ(g.rest(), std::string(30, 'r'));
 }
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // A loop decoding one value after another from an lvalue string or a moved
 // one: the first decode copies or takes the bytes once, the rest share them.
 // At 16 times the values, the least CPU time of a few runs stays well under
@@ -221,7 +215,7 @@ TEST(BinaryRest, DecodingOneValueAfterAnotherFromAStringIsLinear) {
     double least = 1e9;
     for (int turn = 0; turn < 7; ++turn) {
       std::string copy = buf;
-      const double start = threadCpuSeconds();
+      const double start = probes::threadCpuSeconds();
       auto r = moved ? decode<Pair>(std::move(copy)) : decode<Pair>(copy);
       std::size_t count = 0;
       while (r.ok()) {
@@ -229,7 +223,7 @@ TEST(BinaryRest, DecodingOneValueAfterAnotherFromAStringIsLinear) {
         ++count;
         r = decode<Pair>(r.remaining);
       }
-      least = std::min(least, threadCpuSeconds() - start);
+      least = std::min(least, probes::threadCpuSeconds() - start);
       EXPECT_EQ(count, n);
     }
     return least;

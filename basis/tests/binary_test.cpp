@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +21,7 @@
 
 #include "binary_nesting.hpp"
 #include "depth_check.hpp"
+#include "probes.hpp"
 
 namespace {
 
@@ -323,12 +323,6 @@ TEST(BinaryDecoding, TheRestSharesTheInputsBytes) {
   EXPECT_FALSE(Rest::view("abc") == "abd");
 }
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Decoding n values one after another from one buffer (or from one chunk
 // per value), each decode continuing from the last one's rest. The work per
 // value must not grow with what is left: at 16 times the values, the least
@@ -342,7 +336,7 @@ TEST(BinaryDecoding, DecodingOneValueAfterAnotherIsLinear) {
     for (std::size_t i = 0; i < n; ++i) chunks.push_back(std::string_view(buf).substr(16 * i, 16));
     double least = 1e9;
     for (int turn = 0; turn < 7; ++turn) {
-      const double start = threadCpuSeconds();
+      const double start = probes::threadCpuSeconds();
       auto r = chunked ? decode<Pair>(chunks) : decode<Pair>(std::string_view(buf));
       std::size_t count = 0;
       while (r.ok()) {
@@ -350,7 +344,7 @@ TEST(BinaryDecoding, DecodingOneValueAfterAnotherIsLinear) {
         ++count;
         r = decode<Pair>(r.remaining);
       }
-      least = std::min(least, threadCpuSeconds() - start);
+      least = std::min(least, probes::threadCpuSeconds() - start);
       EXPECT_EQ(count, n);
     }
     return least;

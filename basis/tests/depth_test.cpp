@@ -34,7 +34,6 @@
 namespace {
 
 using basis::Lazy;
-using depth_check::Case;
 using depth_check::expectBottom;
 using depth_check::expectEq;
 
@@ -119,8 +118,8 @@ basis::Tree<Int> treePath(Int depth) {
 using Fn = std::function<Int(const Int&)>;
 using Reader = basis::FunctionFrom<Int>;
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<depth_check::Case>& cases() {
+  static const std::vector<depth_check::Case> table = {
       {"a chain of cells forces to its value",
        [] { return expectEq(chain(kDepth, Lazy<std::int64_t>(0)).force(), kDepth); }},
       {"an exception at the bottom reaches the top unchanged",

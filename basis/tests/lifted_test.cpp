@@ -41,15 +41,15 @@ CHECK_LIFTED(PVO)
 
 // A layer with one optional child, as a fixed point's layer is used: the
 // lifted operations are given the operation for the children.
-struct Nat {
-  std::optional<std::shared_ptr<const Nat>> below;
+struct OptionalLayer {
+  std::optional<std::shared_ptr<const OptionalLayer>> below;
 };
-std::shared_ptr<const Nat> nat(int n) {
-  auto x = std::make_shared<const Nat>(Nat{std::nullopt});
-  for (int i = 0; i < n; ++i) x = std::make_shared<const Nat>(Nat{x});
+std::shared_ptr<const OptionalLayer> nat(int n) {
+  auto x = std::make_shared<const OptionalLayer>(OptionalLayer{std::nullopt});
+  for (int i = 0; i < n; ++i) x = std::make_shared<const OptionalLayer>(OptionalLayer{x});
   return x;
 }
-void showNat(int d, const std::shared_ptr<const Nat>& x, std::string& out) {
+void showNat(int d, const std::shared_ptr<const OptionalLayer>& x, std::string& out) {
   basis::showParen(d > 10, out, [&](std::string& o) {
     o += "Fix ";
     basis::Show1<basis::OptionalTag>::liftShowsPrec(showNat, basis::lifted::sl<int>, 11, x->below, o);
@@ -63,7 +63,7 @@ TEST(Lifted, LayerOperationsCallBackIntoTheChildren) {
   out.clear();
   showNat(11, nat(1), out);
   EXPECT_EQ(out, "(Fix (Just (Fix Nothing)))");
-  std::function<bool(const std::shared_ptr<const Nat>&, const std::shared_ptr<const Nat>&)> eqNat =
+  std::function<bool(const std::shared_ptr<const OptionalLayer>&, const std::shared_ptr<const OptionalLayer>&)> eqNat =
       [&](const auto& a, const auto& b) { return basis::Eq1<basis::OptionalTag>::liftEq(eqNat, a->below, b->below); };
   EXPECT_TRUE(eqNat(nat(3), nat(3)));
   EXPECT_FALSE(eqNat(nat(3), nat(2)));

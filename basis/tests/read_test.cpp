@@ -757,7 +757,7 @@ TEST(ReadHostileInput, ArbitraryBytesNeverThrow) {
 // Read after show
 
 template <class T>
-void expectRoundTrip(const T& x) {
+void expectReadsBack(const T& x) {
   for (int d : {0, 6, 7, 11}) {
     const std::string text = basis::showsPrec(d, x);
     auto back = basis::readsPrec<T>(d, text);
@@ -768,20 +768,20 @@ void expectRoundTrip(const T& x) {
 }
 
 RC_GTEST_PROP(ReadAfterShow, Integers, (std::int64_t a, std::uint64_t b, std::int8_t c)) {
-  expectRoundTrip(a);
-  expectRoundTrip(b);
-  expectRoundTrip(c);
+  expectReadsBack(a);
+  expectReadsBack(b);
+  expectReadsBack(c);
 }
 
 RC_GTEST_PROP(ReadAfterShow, CharactersAndStrings, ()) {
   const auto c = *rc::gen::inRange<char32_t>(0, 0x110000);
-  expectRoundTrip(c);
+  expectReadsBack(c);
   const auto s = *rc::gen::container<std::u32string>(
       rc::gen::oneOf(rc::gen::inRange<char32_t>(0, 0x110000), rc::gen::elementOf(std::u32string(
                                                                   U"0123456789H\\\"'\x0e\x7f"))));
-  expectRoundTrip(s);
+  expectReadsBack(s);
   const auto bytes = *rc::gen::arbitrary<std::string>();
-  expectRoundTrip(bytes);
+  expectReadsBack(bytes);
 }
 
 RC_GTEST_PROP(ReadAfterShow, Doubles, (double x)) {
@@ -803,14 +803,14 @@ RC_GTEST_PROP(ReadAfterShow, NestedStandardTypes, (bool b, std::int64_t n)) {
                                    return p.first ? std::optional<std::int64_t>(p.second) : std::nullopt;
                                  }),
                     rc::gen::container<std::u32string>(rc::gen::inRange<char32_t>(0, 0x300))));
-  expectRoundTrip(xs);
+  expectReadsBack(xs);
   using E = basis::Either<std::int64_t, std::vector<bool>>;
-  expectRoundTrip(b ? E::left(n) : E::right(std::vector<bool>{b, !b}));
-  expectRoundTrip(std::tuple<bool, std::int64_t, std::optional<std::optional<bool>>>(
+  expectReadsBack(b ? E::left(n) : E::right(std::vector<bool>{b, !b}));
+  expectReadsBack(std::tuple<bool, std::int64_t, std::optional<std::optional<bool>>>(
       b, n, b ? std::optional<std::optional<bool>>(std::optional<bool>()) : std::nullopt));
   using T = basis::These<std::int64_t, std::u32string>;
-  expectRoundTrip(T::these(n, U"x"));
-  expectRoundTrip(basis::Identity<std::int64_t>{n});
+  expectReadsBack(T::these(n, U"x"));
+  expectReadsBack(basis::Identity<std::int64_t>{n});
 }
 
 }  // namespace

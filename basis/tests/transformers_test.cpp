@@ -10,7 +10,7 @@
 namespace {
 
 using Id = basis::IdentityTag;
-using Fn = basis::FunctionFrom<int>;
+using IntReader = basis::FunctionFrom<int>;
 
 TEST(Transformers, MapThroughTheirInnerStructure) {
   auto inc = [](int x) { return x + 1; };
@@ -28,10 +28,10 @@ TEST(Transformers, MapThroughTheirInnerStructure) {
 }
 
 TEST(Transformers, DistributeThroughTheirInnerStructure) {
-  using RT = basis::ReaderT<int, Fn, int>;
+  using RT = basis::ReaderT<int, IntReader, int>;
   std::vector<RT> readers{RT{[](const int& e) { return std::function<int(const int&)>([e](const int& k) { return e + k; }); }},
                           RT{[](const int& e) { return std::function<int(const int&)>([e](const int& k) { return e * k; }); }}};
-  auto d = basis::distribute<basis::ReaderTOf<int, Fn>>(readers);
+  auto d = basis::distribute<basis::ReaderTOf<int, IntReader>>(readers);
   EXPECT_EQ(d.runReaderT(2)(5), (std::vector<int>{7, 10}));
   using TT = basis::TracedT<int, Id, int>;
   std::vector<TT> traced{TT{{[](const int& s) { return s; }}}, TT{{[](const int& s) { return -s; }}}};

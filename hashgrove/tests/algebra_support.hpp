@@ -7,6 +7,7 @@
 #include <rapidcheck.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,13 @@ inline std::uint64_t hashOfId(std::int64_t id) {
 }
 
 inline Key idKey(std::int64_t id, int tag = 0) { return Key{id, hashOfId(id), tag}; }
+
+// A map of the given pairs, inserted in order.
+inline Map mapOf(std::initializer_list<std::pair<Key, int>> pairs) {
+  Map m;
+  for (const auto& [k, v] : pairs) m = internal::insert(k, v, m);
+  return m;
+}
 
 // A map and its model, built from the same pairs in the same order.
 struct Sample {

@@ -22,13 +22,8 @@ using testing::tagged;
 using testing::algebra::genTwoSamples;
 using testing::algebra::holdsExactly;
 using testing::algebra::Map;
+using testing::algebra::mapOf;
 using testing::algebra::Model;
-
-Map mapOf(std::initializer_list<std::pair<Key, int>> pairs) {
-  Map m;
-  for (const auto& [k, v] : pairs) m = insert(k, v, m);
-  return m;
-}
 
 // --- contents against the model ---------------------------------------------
 

@@ -19,7 +19,7 @@ using testing::Key;
 using testing::key;
 using Map = HashMap<Key, int>;
 
-basis::Lazy<int> failing() {
+basis::Lazy<int> failingValue() {
   return basis::Lazy<int>::defer([]() -> int { throw std::runtime_error("value forced"); });
 }
 
@@ -71,7 +71,7 @@ TEST(Lookup, BucketSlotsAfterTheMatchAreNotCompared) {
 }
 
 TEST(Lookup, NeverForcesTheStoredValue) {
-  Map m = insert(key(1), failing(), Map());
+  Map m = insert(key(1), failingValue(), Map());
   EXPECT_TRUE(member(key(1), m));
   auto v = lookup(key(1), m);
   ASSERT_TRUE(v.has_value());
@@ -82,8 +82,8 @@ TEST(Lookup, NeverForcesTheStoredValue) {
 
 TEST(Lookup, FindWithDefaultForcesOnlyWhatItReturns) {
   Map m = insert(key(1), 7, Map());
-  EXPECT_EQ(findWithDefault(failing(), key(1), m), 7);
-  EXPECT_EQ(lookupDefault(failing(), key(1), m), 7);
+  EXPECT_EQ(findWithDefault(failingValue(), key(1), m), 7);
+  EXPECT_EQ(lookupDefault(failingValue(), key(1), m), 7);
   EXPECT_EQ(findWithDefault(9, key(2), m), 9);
   EXPECT_EQ(lookupDefault(9, key(2), m), 9);
 }

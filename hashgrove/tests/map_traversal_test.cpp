@@ -32,7 +32,7 @@ static_assert(basis::TraversableTag<HashMapOf<Key>>);
 // A Full root, a branch below one of its slots and a bucket in that branch:
 // hashes 0..31 fill the root; 33 shares fragment 1 with 1; keys 200 and 201
 // share hash 65, which also starts with fragment 1.
-Map mixedShapes() {
+Map mixedShapeMap() {
   Pairs ps = testing::consecutive(32);
   ps.push_back({key(33), 33});
   ps.push_back({key(200, 65), 200});
@@ -47,7 +47,7 @@ std::vector<int> valuesInTrieOrder(const Map& m) {
 }
 
 TEST(MapTraversal, ActionsRunInTrieOrderAndTheShapeIsKept) {
-  const Map m = mixedShapes();
+  const Map m = mixedShapeMap();
   ASSERT_EQ(m.kind(), Kind::Full);
   std::vector<int> seen;
   const auto result = traverseWithKey(
@@ -82,7 +82,7 @@ TEST(MapTraversal, EmptyMapGivesPureOfTheEmptyMap) {
 }
 
 TEST(MapTraversal, AStoppingApplicativeComputesNoActionAfterTheFailingOne) {
-  const Map m = mixedShapes();
+  const Map m = mixedShapeMap();
   const std::vector<int> order = valuesInTrieOrder(m);
   // Fail at a Leaf of the root, at a Leaf inside the nested branch, and at
   // each pair of the bucket.
@@ -128,7 +128,7 @@ TEST(MapTraversal, SeveralResultsGiveIndependentMaps) {
 }
 
 TEST(MapTraversal, SequenceAndTheTraversableSlotsAgreeWithTraverse) {
-  const Map m = mixedShapes();
+  const Map m = mixedShapeMap();
   const auto actions = map([](int v) { return std::optional<int>(v * 2); }, m);
   const auto sequenced = basis::sequenceA(actions);
   ASSERT_TRUE(sequenced.has_value());

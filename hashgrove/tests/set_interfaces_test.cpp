@@ -28,8 +28,8 @@ using testing::tagged;
 using Set = HashSet<Key>;
 using Ints = HashSet<std::int64_t>;
 
-Ints ints(const std::vector<std::int64_t>& xs) { return fromList(xs); }
-Set setOf(const std::vector<Key>& keys) { return fromList(keys); }
+Ints intSet(const std::vector<std::int64_t>& xs) { return fromList(xs); }
+Set keySet(const std::vector<Key>& keys) { return fromList(keys); }
 
 int storedTag(const Set& s, std::int64_t id) {
   for (const Key& x : s)
@@ -49,33 +49,33 @@ TEST(SetEquality, LiftedEqualityWalksLeavesAndBucketsInTrieOrder) {
   const auto always = [](const auto&, const auto&) { return true; };
   // Same hashes in the same order, buckets of equal length: equal under a
   // relation that always holds, even with other elements.
-  const Set a = setOf({key(1, 1), key(2, 9), key(3, 9)});
-  const Set b = setOf({key(7, 1), key(8, 9), key(9, 9)});
+  const Set a = keySet({key(1, 1), key(2, 9), key(3, 9)});
+  const Set b = keySet({key(7, 1), key(8, 9), key(9, 9)});
   EXPECT_TRUE(liftEq(always, a, b));
   EXPECT_FALSE(a == b);
-  EXPECT_FALSE(liftEq(always, a, setOf({key(7, 1), key(8, 9)})));
-  EXPECT_FALSE(liftEq(always, a, setOf({key(7, 2), key(8, 9), key(9, 9)})));
+  EXPECT_FALSE(liftEq(always, a, keySet({key(7, 1), key(8, 9)})));
+  EXPECT_FALSE(liftEq(always, a, keySet({key(7, 2), key(8, 9), key(9, 9)})));
   // Buckets match as permutations under the relation, first set on the left.
   const auto byId = [](const Key& x, const Key& y) { return x.id == y.id; };
-  EXPECT_TRUE(liftEq(byId, a, setOf({key(1, 1), key(3, 9), key(2, 9)})));
+  EXPECT_TRUE(liftEq(byId, a, keySet({key(1, 1), key(3, 9), key(2, 9)})));
   // Element types may differ.
-  const HashSet<std::int64_t> small = ints({1, 2});
-  const HashSet<std::int64_t> other = ints({1, 3});
+  const HashSet<std::int64_t> small = intSet({1, 2});
+  const HashSet<std::int64_t> other = intSet({1, 3});
   EXPECT_TRUE(basis::Eq1<HashSetTag>::liftEq([](std::int64_t, std::int64_t) { return true; }, small, small));
   EXPECT_FALSE(basis::Eq1<HashSetTag>::liftEq([](std::int64_t, std::int64_t) { return true; }, small, other));
-  EXPECT_TRUE(basis::eq1(small, ints({2, 1})));
+  EXPECT_TRUE(basis::eq1(small, intSet({2, 1})));
 }
 
 TEST(SetOrdering, TheOperatorsFollowCompareWithTheirOwnArgumentOrders) {
   const Ints empty;
-  const Ints one = ints({1});
+  const Ints one = intSet({1});
   struct Case {
     Ints x, y;
     basis::Ordering order;
   };
   const Case cases[] = {
-      {empty, one, basis::LT},       {one, empty, basis::GT},        {one, ints({1}), basis::EQ},
-      {ints({1}), ints({2}), basis::LT}, {ints({1, 2}), ints({1}), basis::GT}, {ints({2}), ints({1, 3}), basis::GT},
+      {empty, one, basis::LT},       {one, empty, basis::GT},        {one, intSet({1}), basis::EQ},
+      {intSet({1}), intSet({2}), basis::LT}, {intSet({1, 2}), intSet({1}), basis::GT}, {intSet({2}), intSet({1, 3}), basis::GT},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare(c.x, c.y), c.order);
@@ -87,8 +87,8 @@ TEST(SetOrdering, TheOperatorsFollowCompareWithTheirOwnArgumentOrders) {
     EXPECT_EQ(basis::compare1(c.x, c.y), c.order);
   }
   // On a tie max returns the second argument and min the first.
-  const Ints a = ints({4, 5});
-  const Ints b = ints({5, 4});
+  const Ints a = intSet({4, 5});
+  const Ints b = intSet({5, 4});
   EXPECT_TRUE(ptrEq(max(a, b), b));
   EXPECT_TRUE(ptrEq(min(a, b), a));
   EXPECT_TRUE(ptrEq(max(one, empty), one));
@@ -96,15 +96,15 @@ TEST(SetOrdering, TheOperatorsFollowCompareWithTheirOwnArgumentOrders) {
 }
 
 TEST(SetOrdering, LeafBeforeBucketThenBucketsByLengthThenUnordered) {
-  const Set leaf = setOf({key(1, 9)});
-  const Set pair = setOf({key(1, 9), key(2, 9)});
-  const Set triple = setOf({key(1, 9), key(2, 9), key(3, 9)});
+  const Set leaf = keySet({key(1, 9)});
+  const Set pair = keySet({key(1, 9), key(2, 9)});
+  const Set triple = keySet({key(1, 9), key(2, 9), key(3, 9)});
   EXPECT_EQ(compare(leaf, pair), basis::LT);
   EXPECT_EQ(compare(triple, pair), basis::GT);
-  EXPECT_EQ(compare(pair, setOf({key(2, 9), key(1, 9)})), basis::EQ);
+  EXPECT_EQ(compare(pair, keySet({key(2, 9), key(1, 9)})), basis::EQ);
   // A lifted comparison that sees only the tags.
   const auto byTag = [](const Key& x, const Key& y) { return basis::compare(x.tag, y.tag); };
-  EXPECT_EQ(liftCompare(byTag, setOf({tagged(1, 1, 1)}), setOf({tagged(2, 1, 2)})), basis::LT);
+  EXPECT_EQ(liftCompare(byTag, keySet({tagged(1, 1, 1)}), keySet({tagged(2, 1, 2)})), basis::LT);
 }
 
 TEST(SetHashing, EmptySetHashesToTheSaltAndEqualSetsAlike) {
@@ -112,21 +112,21 @@ TEST(SetHashing, EmptySetHashesToTheSaltAndEqualSetsAlike) {
     EXPECT_EQ(hashWithSalt(salt, Ints()), salt);
     EXPECT_EQ(liftHashWithSalt([](std::int64_t s, std::int64_t x) { return s ^ x; }, salt, Ints()), salt);
   }
-  EXPECT_EQ(hash(ints({1, 2, 3})), basis::hash(ints({3, 2, 1})));
-  EXPECT_EQ(hash(ints({1, 2, 3})), hashWithSalt(basis::defaultSalt, ints({1, 2, 3})));
-  EXPECT_NE(hash(ints({1, 2, 3})), hash(ints({1, 2})));
+  EXPECT_EQ(hash(intSet({1, 2, 3})), basis::hash(intSet({3, 2, 1})));
+  EXPECT_EQ(hash(intSet({1, 2, 3})), hashWithSalt(basis::defaultSalt, intSet({1, 2, 3})));
+  EXPECT_NE(hash(intSet({1, 2, 3})), hash(intSet({1, 2})));
   // A set hashes like its map: it threads the same stored hashes and units.
-  const Set s = setOf({key(1, 1), key(2, 9), key(3, 9)});
+  const Set s = keySet({key(1, 1), key(2, 9), key(3, 9)});
   EXPECT_EQ(hashWithSalt(5, s), internal::hashWithSalt(5, s.asMap()));
-  EXPECT_EQ(basis::hashWithSalt1(5, ints({1, 2})), liftHashWithSalt(basis::lifted::hws, 5, ints({1, 2})));
+  EXPECT_EQ(basis::hashWithSalt1(5, intSet({1, 2})), liftHashWithSalt(basis::lifted::hws, 5, intSet({1, 2})));
   // Sets are keys of sets and of standard containers.
-  const HashSet<Ints> nested = fromList(std::vector<Ints>{ints({1}), ints({1}), ints({2, 1}), ints({1, 2})});
+  const HashSet<Ints> nested = fromList(std::vector<Ints>{intSet({1}), intSet({1}), intSet({2, 1}), intSet({1, 2})});
   EXPECT_EQ(size(nested), 2);
-  EXPECT_EQ(std::hash<Ints>{}(ints({1, 2})), static_cast<std::size_t>(hash(ints({2, 1}))));
+  EXPECT_EQ(std::hash<Ints>{}(intSet({1, 2})), static_cast<std::size_t>(hash(intSet({2, 1}))));
 }
 
 TEST(SetFoldable, SlotsOverTheElementsInTrieOrder) {
-  const Ints s = ints({3, 1, 2});
+  const Ints s = intSet({3, 1, 2});
   EXPECT_EQ(basis::length(s), 3);
   EXPECT_FALSE(basis::null(s));
   EXPECT_TRUE(basis::null(Ints()));
@@ -137,8 +137,8 @@ TEST(SetFoldable, SlotsOverTheElementsInTrieOrder) {
   EXPECT_EQ(basis::foldr1([](std::int64_t a, std::int64_t b) { return a - b; }, s), 2);
   EXPECT_EQ(basis::foldl1([](std::int64_t a, std::int64_t b) { return a - b; }, s), -4);
   const auto fail = [](std::int64_t, std::int64_t) -> std::int64_t { throw std::logic_error("called"); };
-  EXPECT_EQ(basis::foldr1(fail, ints({9})), 9);
-  EXPECT_EQ(basis::foldl1(fail, ints({9})), 9);
+  EXPECT_EQ(basis::foldr1(fail, intSet({9})), 9);
+  EXPECT_EQ(basis::foldl1(fail, intSet({9})), 9);
   EXPECT_EQ(basis::maximum(s), 3);
   EXPECT_EQ(basis::minimum(s), 1);
   EXPECT_TRUE(basis::elem(2, s));
@@ -178,7 +178,7 @@ TEST(SetFoldable, EmptyStructureErrorsAndElemWithoutComparisons) {
   EXPECT_EQ(Key::equalityCalls, 0);
   // A linear search from the front that stops at the first match, x on the
   // left; it never hashes.
-  const Set s = setOf({key(1), key(2), key(3)});
+  const Set s = keySet({key(1), key(2), key(3)});
   Key::resetCounts();
   EXPECT_TRUE(basis::elem(key(2), s));
   EXPECT_EQ(Key::equalityCalls, 2);
@@ -215,8 +215,8 @@ TEST(SetFoldable, MaximumAndMinimumKeepTheFirstOfEqualsInTrieOrder) {
 }
 
 TEST(SetMonoid, CombinationIsLeftBiasedUnionWithTheEmptySetAsIdentity) {
-  const Set a = setOf({tagged(1, 1, 1), key(2)});
-  const Set b = setOf({tagged(1, 1, 2), key(3)});
+  const Set a = keySet({tagged(1, 1, 1), key(2)});
+  const Set b = keySet({tagged(1, 1, 2), key(3)});
   const Set ab = basis::combine(a, b);
   EXPECT_EQ(size(ab), 3);
   EXPECT_EQ(storedTag(ab, 1), 1);
@@ -229,7 +229,7 @@ TEST(SetMonoid, CombinationIsLeftBiasedUnionWithTheEmptySetAsIdentity) {
 }
 
 TEST(SetMonoid, StimesIsEmptyForZeroTheSetItselfForMoreAndFailsBelowZero) {
-  const Set a = setOf({key(1), key(2)});
+  const Set a = keySet({key(1), key(2)});
   EXPECT_TRUE(null(basis::Semigroup<Set>::stimes(0, a)));
   EXPECT_TRUE(ptrEq(basis::Semigroup<Set>::stimes(1, a), a));
   EXPECT_TRUE(ptrEq(basis::Semigroup<Set>::stimes(std::uint8_t{5}, a), a));
@@ -260,7 +260,7 @@ TEST(SetMonoid, LongListsCombineWithoutDeepRecursionTheEarliestElementStaying) {
   sets.reserve(n);
   for (std::int64_t i = 0; i < n; ++i) {
     const auto tag = static_cast<int>(i);
-    sets.push_back(setOf({tagged(i, static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL, tag),
+    sets.push_back(keySet({tagged(i, static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL, tag),
                           tagged(i + 1, static_cast<std::uint64_t>(i + 1) * 0x9e3779b97f4a7c15ULL, tag)}));
   }
   for (const Set& u : {basis::sconcat<Set>(sets), basis::mconcat<Set>(sets), unions(sets)}) {

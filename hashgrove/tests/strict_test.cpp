@@ -45,7 +45,7 @@ Map mapOf(std::initializer_list<std::pair<Key, int>> pairs) {
 void forceAll(const Map& m) {
   for (const auto& [k, v] : internal::toList(m)) (void)v.force();
 }
-bool allEvaluated(const Map& m) {
+bool everyValueEvaluated(const Map& m) {
   for (const auto& [k, v] : internal::toList(m)) {
     if (!v.isEvaluated()) return false;
   }
@@ -214,7 +214,7 @@ TEST(StrictOperations, StoreOnlyEvaluatedValuesAndAgreeWithTheLazyForms) {
   for (const auto& [name, pair] : results) {
     SCOPED_TRACE(name);
     const auto& [strictMap, lazyMap] = pair;
-    EXPECT_TRUE(allEvaluated(strictMap));
+    EXPECT_TRUE(everyValueEvaluated(strictMap));
     EXPECT_TRUE(internal::debug::valid(strictMap).isValid());
     EXPECT_EQ(internal::size(strictMap), internal::size(lazyMap));
     for (const auto& [k, v] : internal::toList(lazyMap)) {
@@ -237,7 +237,7 @@ TEST(StrictOperations, InsertOfAMovedMapWritesInPlaceOnlyWhatNothingElseHolds) {
   EXPECT_EQ(static_cast<const void*>(m.node()), root);
   m = strict::insert(key(3), deferred(3), std::move(m));  // the root gains a child
   EXPECT_EQ(m.kind(), Kind::BitmapIndexed);
-  EXPECT_TRUE(allEvaluated(m));
+  EXPECT_TRUE(everyValueEvaluated(m));
   EXPECT_EQ(internal::size(m), 4);
 
   const Map kept = m;
@@ -246,7 +246,7 @@ TEST(StrictOperations, InsertOfAMovedMapWritesInPlaceOnlyWhatNothingElseHolds) {
   EXPECT_EQ(internal::size(kept), 4);
   EXPECT_FALSE(lazy::member(key(65), kept));
   EXPECT_EQ(lazy::lookup(key(65), grown)->force(), 65);
-  EXPECT_TRUE(allEvaluated(grown));
+  EXPECT_TRUE(everyValueEvaluated(grown));
   EXPECT_TRUE(internal::debug::valid(kept).isValid());
   EXPECT_TRUE(internal::debug::valid(grown).isValid());
 

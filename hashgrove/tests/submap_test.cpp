@@ -16,14 +16,9 @@ namespace {
 using testing::Key;
 using testing::key;
 using testing::algebra::Map;
+using testing::algebra::mapOf;
 using testing::algebra::Model;
 using testing::algebra::Sample;
-
-Map mapOf(std::initializer_list<std::pair<Key, int>> pairs) {
-  Map m;
-  for (const auto& [k, v] : pairs) m = insert(k, v, m);
-  return m;
-}
 
 bool modelSubmapBy(const Model& m1, const Model& m2, bool (*p)(int, int)) {
   for (const auto& [id, v] : m1) {

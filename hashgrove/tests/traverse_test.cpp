@@ -15,7 +15,7 @@ namespace {
 using LazyInt = basis::Lazy<int>;
 
 Array<int> ints(std::vector<int> xs) { return fromList(static_cast<std::int64_t>(xs.size()), xs); }
-std::vector<int> elements(const Array<int>& a) { return forcedElements(a); }
+std::vector<int> valuesOf(const Array<int>& a) { return forcedElements(a); }
 LazyInt boom() {
   return LazyInt::defer([]() -> int { throw std::runtime_error("forced"); });
 }
@@ -67,7 +67,7 @@ TEST(ArrayTraversals, MapDefersAndMapPrimeEvaluatesInOrder) {
                    ints({1, 2, 3})),
                std::runtime_error);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_EQ(elements(map_([](int x) { return x * 2; }, ints({1, 2}))), (std::vector<int>{2, 4}));
+  EXPECT_EQ(valuesOf(map_([](int x) { return x * 2; }, ints({1, 2}))), (std::vector<int>{2, 4}));
 }
 
 TEST(ArrayTraversals, LazyFoldsCallTheOutermostStepFirst) {
@@ -113,11 +113,11 @@ TEST(ArrayTraversals, TraverseWithOptionalAndListApplicatives) {
   auto positive = [](int x) { return x > 0 ? std::optional<int>(x * 10) : std::nullopt; };
   auto ok = traverse(positive, ints({1, 2}));
   ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(elements(*ok), (std::vector<int>{10, 20}));
+  EXPECT_EQ(valuesOf(*ok), (std::vector<int>{10, 20}));
   EXPECT_FALSE(traverse(positive, ints({1, -2, 3})).has_value());
   auto both = traverse([](int x) { return std::vector<int>{x, -x}; }, ints({1, 2}));
   ASSERT_EQ(both.size(), 4u);
-  EXPECT_EQ(elements(both[1]), (std::vector<int>{1, -2}));
+  EXPECT_EQ(valuesOf(both[1]), (std::vector<int>{1, -2}));
   EXPECT_FALSE(unsafeSameArray(both[0], both[1]));  // one array per result
   auto evaluated = traverse_([](int x) { return basis::Identity<LazyInt>{LazyInt::defer([x] { return x; })}; },
                              ints({5}));

@@ -23,16 +23,11 @@ using testing::tagged;
 using testing::algebra::genTwoSamples;
 using testing::algebra::holdsExactly;
 using testing::algebra::Map;
+using testing::algebra::mapOf;
 using testing::algebra::Model;
 
-basis::Lazy<int> failing() {
+basis::Lazy<int> failingLazy() {
   return basis::Lazy<int>::defer([]() -> int { throw std::runtime_error("value demanded"); });
-}
-
-Map mapOf(std::initializer_list<std::pair<Key, int>> pairs) {
-  Map m;
-  for (const auto& [k, v] : pairs) m = insert(k, v, m);
-  return m;
 }
 
 // --- contents against the model ---------------------------------------------
@@ -283,7 +278,7 @@ TEST(Union, CombiningIsDeferredUntilTheValueIsDemanded) {
   EXPECT_EQ(lookup(key(4), u)->force(), 40);
 
   // Failing values are carried, not evaluated.
-  const Map bad = insert(key(5), failing(), Map());
+  const Map bad = insert(key(5), failingLazy(), Map());
   const Map v = union_(bad, right);
   EXPECT_EQ(size(v), 4);
   EXPECT_THROW(lookup(key(5), v)->force(), std::runtime_error);

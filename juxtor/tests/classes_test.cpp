@@ -12,6 +12,7 @@
 #include "support.hpp"
 
 namespace {
+namespace classes_test {
 
 using namespace juxtor_test;
 
@@ -28,31 +29,32 @@ struct RowTag {
 
 int mapped = 0;  // how many elements the row's fmap has mapped
 
+}  // namespace classes_test
 }  // namespace
 
 template <class A>
-struct basis::TagOf<Row<A>> {
-  using type = RowTag;
+struct basis::TagOf<classes_test::Row<A>> {
+  using type = classes_test::RowTag;
   using element = A;
 };
 template <>
-struct basis::Functor<RowTag> : basis::FunctorDefaults<RowTag> {
+struct basis::Functor<classes_test::RowTag> : basis::FunctorDefaults<classes_test::RowTag> {
   template <class Fn, class A>
-  static Row<basis::Mapped<Fn, A>> fmap(Fn f, const Row<A>& r) {
-    Row<basis::Mapped<Fn, A>> out;
+  static classes_test::Row<basis::Mapped<Fn, A>> fmap(Fn f, const classes_test::Row<A>& r) {
+    classes_test::Row<basis::Mapped<Fn, A>> out;
     for (const A& a : r.items) {
-      ++mapped;
+      ++classes_test::mapped;
       out.items.push_back(f(a));
     }
     return out;
   }
 };
 template <>
-struct basis::FunctorWithIndex<RowTag> {
+struct basis::FunctorWithIndex<classes_test::RowTag> {
   using Index = std::int64_t;
   template <class Fn, class A>
-  static Row<basis::IMapped<Fn, Index, A>> imap(Fn f, const Row<A>& r) {
-    Row<basis::IMapped<Fn, Index, A>> out;
+  static classes_test::Row<basis::IMapped<Fn, Index, A>> imap(Fn f, const classes_test::Row<A>& r) {
+    classes_test::Row<basis::IMapped<Fn, Index, A>> out;
     for (std::size_t i = 0; i < r.items.size(); ++i) out.items.push_back(f(static_cast<Index>(i), r.items[i]));
     return out;
   }
@@ -60,24 +62,24 @@ struct basis::FunctorWithIndex<RowTag> {
 
 // Only align; alignWith comes from the defaults.
 template <>
-struct juxtor::Juxtor<RowTag> : juxtor::JuxtorDefaults<RowTag> {
+struct juxtor::Juxtor<classes_test::RowTag> : juxtor::JuxtorDefaults<classes_test::RowTag> {
   template <class A, class B>
-  static Row<These<A, B>> align(const Row<A>& a, const Row<B>& b) {
-    Row<These<A, B>> out;
+  static classes_test::Row<juxtor_test::These<A, B>> align(const classes_test::Row<A>& a, const classes_test::Row<B>& b) {
+    classes_test::Row<juxtor_test::These<A, B>> out;
     for (std::size_t i = 0; i < std::max(a.items.size(), b.items.size()); ++i) {
-      if (i < a.items.size() && i < b.items.size()) out.items.push_back(These<A, B>::these(a.items[i], b.items[i]));
-      else if (i < a.items.size()) out.items.push_back(These<A, B>::this_(a.items[i]));
-      else out.items.push_back(These<A, B>::that(b.items[i]));
+      if (i < a.items.size() && i < b.items.size()) out.items.push_back(juxtor_test::These<A, B>::these(a.items[i], b.items[i]));
+      else if (i < a.items.size()) out.items.push_back(juxtor_test::These<A, B>::this_(a.items[i]));
+      else out.items.push_back(juxtor_test::These<A, B>::that(b.items[i]));
     }
     return out;
   }
 };
 // Only unalign.
 template <>
-struct juxtor::Unalign<RowTag> : juxtor::UnalignDefaults<RowTag> {
+struct juxtor::Unalign<classes_test::RowTag> : juxtor::UnalignDefaults<classes_test::RowTag> {
   template <class A, class B>
-  static std::pair<Row<A>, Row<B>> unalign(const Row<These<A, B>>& r) {
-    std::pair<Row<A>, Row<B>> out;
+  static std::pair<classes_test::Row<A>, classes_test::Row<B>> unalign(const classes_test::Row<juxtor_test::These<A, B>>& r) {
+    std::pair<classes_test::Row<A>, classes_test::Row<B>> out;
     for (const auto& t : r.items) {
       if (auto a = t.herePtr()) out.first.items.push_back(*a);
       if (auto b = t.therePtr()) out.second.items.push_back(*b);
@@ -87,10 +89,10 @@ struct juxtor::Unalign<RowTag> : juxtor::UnalignDefaults<RowTag> {
 };
 // Only zipWith.
 template <>
-struct juxtor::Zip<RowTag> : juxtor::ZipDefaults<RowTag> {
+struct juxtor::Zip<classes_test::RowTag> : juxtor::ZipDefaults<classes_test::RowTag> {
   template <class Fn, class A, class B>
-  static Row<basis::Mapped<Fn, A, B>> zipWith(Fn f, const Row<A>& a, const Row<B>& b) {
-    Row<basis::Mapped<Fn, A, B>> out;
+  static classes_test::Row<basis::Mapped<Fn, A, B>> zipWith(Fn f, const classes_test::Row<A>& a, const classes_test::Row<B>& b) {
+    classes_test::Row<basis::Mapped<Fn, A, B>> out;
     for (std::size_t i = 0; i < std::min(a.items.size(), b.items.size()); ++i)
       out.items.push_back(f(a.items[i], b.items[i]));
     return out;
@@ -98,11 +100,11 @@ struct juxtor::Zip<RowTag> : juxtor::ZipDefaults<RowTag> {
 };
 // Only unzipWith.
 template <>
-struct juxtor::Unzip<RowTag> : juxtor::UnzipDefaults<RowTag> {
+struct juxtor::Unzip<classes_test::RowTag> : juxtor::UnzipDefaults<classes_test::RowTag> {
   template <class Fn, class C>
-  static auto unzipWith(Fn f, const Row<C>& r) {
+  static auto unzipWith(Fn f, const classes_test::Row<C>& r) {
     using P = basis::Mapped<Fn, C>;
-    std::pair<Row<typename P::first_type>, Row<typename P::second_type>> out;
+    std::pair<classes_test::Row<typename P::first_type>, classes_test::Row<typename P::second_type>> out;
     for (const C& c : r.items) {
       P p = f(c);
       out.first.items.push_back(p.first);
@@ -112,20 +114,21 @@ struct juxtor::Unzip<RowTag> : juxtor::UnzipDefaults<RowTag> {
   }
 };
 template <>
-struct juxtor::Repeat<RowTag> {
+struct juxtor::Repeat<classes_test::RowTag> {
   template <class X>
   static auto repeat(X&& x) {  // three positions stand for "every" here
-    return Row<std::remove_cvref_t<X>>{{x, x, x}};
+    return classes_test::Row<std::remove_cvref_t<X>>{{x, x, x}};
   }
 };
 template <>
-struct juxtor::JuxtorWithIndex<RowTag> : juxtor::JuxtorWithIndexDefaults<RowTag> {};
+struct juxtor::JuxtorWithIndex<classes_test::RowTag> : juxtor::JuxtorWithIndexDefaults<classes_test::RowTag> {};
 template <>
-struct juxtor::ZipWithIndex<RowTag> : juxtor::ZipWithIndexDefaults<RowTag> {};
+struct juxtor::ZipWithIndex<classes_test::RowTag> : juxtor::ZipWithIndexDefaults<classes_test::RowTag> {};
 template <>
-struct juxtor::RepeatWithIndex<RowTag> : juxtor::RepeatWithIndexDefaults<RowTag> {};
+struct juxtor::RepeatWithIndex<classes_test::RowTag> : juxtor::RepeatWithIndexDefaults<classes_test::RowTag> {};
 
 namespace {
+namespace classes_test {
 
 using T = These<int, char>;
 const Row<int> xs{{1, 2, 3}};
@@ -185,4 +188,5 @@ TEST(Defaults, UnzipDefaultOnALazyListExaminesNothing) {
   EXPECT_EQ(b.toVector(), (std::vector<int>{2, 4}));
 }
 
+}  // namespace classes_test
 }  // namespace

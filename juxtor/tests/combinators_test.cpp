@@ -16,6 +16,7 @@
 #include "support.hpp"
 
 namespace {
+namespace combinators_test {
 
 using namespace juxtor_test;
 using O = std::optional<int>;
@@ -69,4 +70,5 @@ TEST(LeftPad, DefersTheFunction) {
   EXPECT_EQ(calls, 2);
 }
 
+}  // namespace combinators_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support.hpp"
 
 namespace {
+namespace containers_test {
 
 using namespace juxtor_test;
 using basis::IntMap;
@@ -135,4 +136,5 @@ RC_GTEST_PROP(MapLaws, AlignThenUnalignGivesBothMapsBack, (std::map<std::int8_t,
   for (const auto& [k, v] : contents(zl)) RC_ASSERT(xs.at(k) == v && ys.count(k) == 1u);
 }
 
+}  // namespace containers_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support.hpp"
 
 namespace {
+namespace crosswalk_test {
 
 using namespace juxtor_test;
 using basis::Either;
@@ -79,4 +80,5 @@ TEST(Bicrosswalk, EitherAndThese) {
   EXPECT_EQ(one, (std::optional<These<int, int>>(These<int, int>::that(5))));
 }
 
+}  // namespace crosswalk_test
 }  // namespace

@@ -23,6 +23,7 @@
 #include "depth_check.hpp"
 
 namespace {
+namespace depth_test {
 
 using basis::List;
 using depth_check::Case;
@@ -128,4 +129,5 @@ TEST(Depth, DeepAlignmentsWorkOnEveryStack) {
   EXPECT_EQ(depth_check::failuresOnEveryStack(cases()), "");
 }
 
+}  // namespace depth_test
 }  // namespace

@@ -21,6 +21,7 @@
 #include "probes.hpp"
 
 namespace {
+namespace evaluation_order_test {
 
 using namespace juxtor_test;
 using basis::Lazy;
@@ -67,4 +68,5 @@ TEST(EvaluationOrder, LeftOperandFirst) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(firstFailure(cases[i]), "left") << "case " << i;
 }
 
+}  // namespace evaluation_order_test
 }  // namespace

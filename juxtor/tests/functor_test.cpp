@@ -14,6 +14,7 @@
 #include "support.hpp"
 
 namespace {
+namespace functor_test {
 
 using namespace juxtor_test;
 using basis::Either;
@@ -143,4 +144,5 @@ TEST(ComposeAlign, NilIsTheOuterNilAndRepeatNests) {
   EXPECT_EQ(rr.value.toVector(), (std::vector<std::optional<char>>{'a', std::nullopt}));
 }
 
+}  // namespace functor_test
 }  // namespace

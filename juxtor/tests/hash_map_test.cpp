@@ -17,6 +17,7 @@
 #include "support.hpp"
 
 namespace {
+namespace hash_map_test {
 
 using namespace juxtor_test;
 
@@ -30,15 +31,17 @@ struct Key {
 Key key(std::int64_t id) { return Key{id, static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ull}; }
 Key colliding(std::int64_t id) { return Key{id, 42}; }
 
+}  // namespace hash_map_test
 }  // namespace
 
 template <>
-struct basis::Hashable<Key> {
-  static std::int64_t hash(const Key& k) { return static_cast<std::int64_t>(k.hash); }
-  static std::int64_t hashWithSalt(std::int64_t s, const Key& k) { return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash)); }
+struct basis::Hashable<hash_map_test::Key> {
+  static std::int64_t hash(const hash_map_test::Key& k) { return static_cast<std::int64_t>(k.hash); }
+  static std::int64_t hashWithSalt(std::int64_t s, const hash_map_test::Key& k) { return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash)); }
 };
 
 namespace {
+namespace hash_map_test {
 
 using Map = hashgrove::HashMap<Key, int>;
 using CMap = hashgrove::HashMap<Key, char>;
@@ -252,4 +255,5 @@ RC_GTEST_PROP(HashMapLaws, AlignAndUnalignRoundTrip, (std::map<std::int16_t, int
   RC_ASSERT(contents(zl).size() == contents(zr).size());
 }
 
+}  // namespace hash_map_test
 }  // namespace

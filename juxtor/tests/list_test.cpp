@@ -15,6 +15,7 @@
 #include "support.hpp"
 
 namespace {
+namespace list_test {
 
 using namespace juxtor_test;
 using basis::NonEmpty;
@@ -281,4 +282,5 @@ TEST(TreeRepeat, IsEndlessInDepthAndBreadth) {
             (std::vector<int>{7, 7, 7}));
 }
 
+}  // namespace list_test
 }  // namespace

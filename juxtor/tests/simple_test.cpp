@@ -12,6 +12,7 @@
 #include "support.hpp"
 
 namespace {
+namespace simple_test {
 
 using namespace juxtor_test;
 using basis::Identity;
@@ -123,4 +124,5 @@ TEST(FunctionAlign, IsPointwise) {
   EXPECT_EQ(juxtor::izipWith([](int x, int a, int b) { return x * 1000 + a + b; }, f, g)(1), 1012);
 }
 
+}  // namespace simple_test
 }  // namespace

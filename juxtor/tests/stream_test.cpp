@@ -12,6 +12,7 @@
 #include "support.hpp"
 
 namespace {
+namespace stream_test {
 
 using namespace juxtor_test;
 using basis::IdentityTag;
@@ -160,4 +161,5 @@ TEST(SizeHints, CombineAsTheLongerOrShorterSequence) {
   EXPECT_EQ(basis::smaller(Size::unknown(), Size::exact(4)), Size::max(4));
 }
 
+}  // namespace stream_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support.hpp"
 
 namespace {
+namespace vector_test {
 
 using namespace juxtor_test;
 using basis::Vector;
@@ -105,4 +106,5 @@ RC_GTEST_PROP(VectorLaws, AlignMatchesTheListAlignment, (std::vector<int> xs, st
   RC_ASSERT(b.size() == a.size());
 }
 
+}  // namespace vector_test
 }  // namespace

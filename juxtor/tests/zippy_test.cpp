@@ -14,6 +14,7 @@
 #include "support.hpp"
 
 namespace {
+namespace zippy_test {
 
 using namespace juxtor_test;
 using juxtor::Zippy;
@@ -104,4 +105,5 @@ TEST(Zippy, ComparesAsTheWrappedContainer) {
   EXPECT_EQ(ZO{} <=> ZO{2}, std::optional<int>() <=> std::optional<int>(2));
 }
 
+}  // namespace zippy_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "layers.hpp"
 
 namespace {
+namespace deep_interfaces_test {
 
 using knotloom::Fix;
 using knotloom::Mu;
@@ -101,6 +102,7 @@ TEST(DeepTrees, HashAndCompareAsAPlainRecursionWould) {
   }
 }
 
+}  // namespace deep_interfaces_test
 }  // namespace
 
 // A childless layer whose ordering is not antisymmetric: every comparison
@@ -144,6 +146,7 @@ struct basis::Ord1<knotloom_test::SkewOf> {
 };
 
 namespace {
+namespace deep_interfaces_test {
 
 TEST(Ordering, MuAndNuSwapTheArgumentsOfLessAndGreaterOrEqual) {
   using S = knotloom_test::SkewOf;
@@ -169,4 +172,5 @@ TEST(Ordering, MuAndNuSwapTheArgumentsOfLessAndGreaterOrEqual) {
   EXPECT_EQ(&knotloom::min(mx, my), &mx);
 }
 
+}  // namespace deep_interfaces_test
 }  // namespace

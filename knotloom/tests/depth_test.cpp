@@ -23,6 +23,7 @@
 #include "layers.hpp"
 
 namespace {
+namespace depth_test {
 
 using basis::Lazy;
 using depth_check::Case;
@@ -317,4 +318,5 @@ TEST(Depth, DeepValuesAreFreedOnEveryStack) {
   EXPECT_EQ(depth_check::failuresOnEveryStack(freeings()), "");
 }
 
+}  // namespace depth_test
 }  // namespace

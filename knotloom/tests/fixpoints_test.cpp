@@ -11,6 +11,7 @@
 #include "layers.hpp"
 
 namespace {
+namespace fixpoints_test {
 
 using knotloom::Fix;
 using knotloom::Mu;
@@ -278,4 +279,5 @@ TEST(Freeing, AMillionLayerStructureIsFreedWithoutOverflowingTheStack) {
   SUCCEED();
 }
 
+}  // namespace fixpoints_test
 }  // namespace

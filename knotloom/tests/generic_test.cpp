@@ -36,6 +36,7 @@ struct basis::generic::Typeable<L> {
 };
 
 namespace {
+namespace generic_test {
 
 IntList nil() { return knotloom_test::fixNil<std::int64_t>(); }
 IntList cons(std::int64_t h, IntList t) { return knotloom_test::fixCons(h, std::move(t)); }
@@ -137,4 +138,5 @@ TEST(FixGeneric, FromAndToNeitherCopyNorComputeTheLayer) {
   EXPECT_EQ(basis::Generic<IntList>::fieldNames[0], "unFix");
 }
 
+}  // namespace generic_test
 }  // namespace

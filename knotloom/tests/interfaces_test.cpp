@@ -159,6 +159,7 @@ struct basis::Read1<knotloom_test::MixOf> : basis::Read1Defaults<knotloom_test::
 };
 
 namespace {
+namespace interfaces_test {
 
 using basis::OptionalTag;
 using knotloom::Fix;
@@ -720,4 +721,5 @@ TEST(DeepEvaluation, ComputesEveryLayer) {
   EXPECT_THROW(basis::rnf(broken), basis::Undefined);
 }
 
+}  // namespace interfaces_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include <knotloom/knotloom.hpp>
 
 namespace {
+namespace lazy_layers_test {
 
 using basis::List;
 using basis::ListTag;
@@ -101,4 +102,5 @@ TEST(LazyLayers, AnUnwrappedNuLayerOutlivesItsNu) {
   EXPECT_EQ(count, nodesOfHeight(3));
 }
 
+}  // namespace lazy_layers_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "layers.hpp"
 
 namespace {
+namespace monadic_test {
 
 using knotloom::Fix;
 using knotloom_test::ListF;
@@ -103,4 +104,5 @@ TEST(FoldFixM, AGenericMonadicAlgebraNamesItsResultType) {
   EXPECT_EQ(knotloom::foldFixM<int>(alg, xs), std::optional<int>(3));
 }
 
+}  // namespace monadic_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "layers.hpp"
 
 namespace {
+namespace schemes_test {
 
 using knotloom::Fix;
 using knotloom::Mu;
@@ -162,4 +163,5 @@ TEST(FoldNu, AnAlgebraOverDeferredChildrenReadsAnInfiniteNuInPart) {
   EXPECT_EQ(steps, 1);
 }
 
+}  // namespace schemes_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tandemory/monad/trans/adjoint.hpp"
 
 namespace {
+namespace adjoint_trans_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -114,4 +115,5 @@ TEST(AdjointComonad, AdjointAndRunAdjointConvertPlainStores) {
   EXPECT_EQ(back.second(3), "xxx");
 }
 
+}  // namespace adjoint_trans_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tandemory/functor/adjunction.hpp"
 
 namespace {
+namespace adjunction_laws_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -99,4 +100,5 @@ RC_GTEST_PROP(AdjunctionLaws, HoldForCompositionsAndSums, ()) {
   checkLaws<GS>(b ? Gv::L1({e, a}) : Gv::R1({a}), a, sides, observeGSum, salt);
 }
 
+}  // namespace adjunction_laws_test
 }  // namespace

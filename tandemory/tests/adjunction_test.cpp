@@ -11,6 +11,7 @@
 #include "tandemory/functor/adjunction.hpp"
 
 namespace {
+namespace adjunction_test {
 
 using Int = std::int64_t;
 using S = std::string;
@@ -28,35 +29,37 @@ struct Tagged2Tag {
   using apply = Tagged2<A>;
 };
 
+}  // namespace adjunction_test
 }  // namespace
 
 template <class A>
-struct basis::TagOf<Tagged2<A>> {
-  using type = Tagged2Tag;
+struct basis::TagOf<adjunction_test::Tagged2<A>> {
+  using type = adjunction_test::Tagged2Tag;
   using element = A;
 };
 template <>
-struct basis::Functor<Tagged2Tag> : basis::FunctorDefaults<Tagged2Tag> {
+struct basis::Functor<adjunction_test::Tagged2Tag> : basis::FunctorDefaults<adjunction_test::Tagged2Tag> {
   template <class Fn, class A>
-  static Tagged2<basis::Mapped<Fn, A>> fmap(Fn f, const Tagged2<A>& t) {
+  static adjunction_test::Tagged2<basis::Mapped<Fn, A>> fmap(Fn f, const adjunction_test::Tagged2<A>& t) {
     return {t.env, f(t.value)};
   }
 };
 template <>
-struct tandemory::Adjunction<Tagged2Tag> : tandemory::AdjunctionDefaults<Tagged2Tag> {
-  using Right = basis::FunctionFrom<Int>;
+struct tandemory::Adjunction<adjunction_test::Tagged2Tag> : tandemory::AdjunctionDefaults<adjunction_test::Tagged2Tag> {
+  using Right = basis::FunctionFrom<adjunction_test::Int>;
   template <class H, class A>
   static auto leftAdjunct(H h, const A& a) {
-    using B = basis::Mapped<H, Tagged2<A>>;
-    return std::function<B(const Int&)>([h, a](const Int& e) { return h(Tagged2<A>{e, a}); });
+    using B = basis::Mapped<H, adjunction_test::Tagged2<A>>;
+    return std::function<B(const adjunction_test::Int&)>([h, a](const adjunction_test::Int& e) { return h(adjunction_test::Tagged2<A>{e, a}); });
   }
   template <class H, class A>
-  static auto rightAdjunct(H h, const Tagged2<A>& x) {
+  static auto rightAdjunct(H h, const adjunction_test::Tagged2<A>& x) {
     return h(x.value)(x.env);
   }
 };
 
 namespace {
+namespace adjunction_test {
 
 using namespace tandemory;
 using P = basis::PairOf<Int>;
@@ -233,4 +236,5 @@ TEST(DerivedOperations, AdjunctedTakesAnyCallableOfTheShape) {
   EXPECT_EQ((adjuncted<P, basis::IdentityTag>(q)(fromPairs).value(std::pair<Int, S>(4, "abc"))), 403);
 }
 
+}  // namespace adjunction_test
 }  // namespace

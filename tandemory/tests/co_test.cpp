@@ -11,6 +11,7 @@
 #include "tandemory/functor/rep.hpp"
 
 namespace {
+namespace co_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -107,4 +108,5 @@ TEST(CoTrans, LowerYieldsTheWrappedStructure) {
   EXPECT_EQ(unCo(c), (basis::Complex<int>{1, 2}));
 }
 
+}  // namespace co_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tandemory/monad/trans/contravariant/adjoint.hpp"
 
 namespace {
+namespace contravariant_test {
 
 namespace cv = tandemory::contravariant;
 using Int = std::int64_t;
@@ -231,4 +232,5 @@ TEST(ContravariantAdjoint, LiftAndApAgreeWithBind) {
   EXPECT_EQ(run(App::seqLeft(xs, ys), show), "1;2;");
 }
 
+}  // namespace contravariant_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tandemory/monad/trans/conts.hpp"
 
 namespace {
+namespace conts_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -118,4 +119,5 @@ TEST(ContextComonads, ContsRunsOverEveryContinuationOfAFunctor) {
   EXPECT_EQ(runConts(mapped, ks), 33);
 }
 
+}  // namespace conts_test
 }  // namespace

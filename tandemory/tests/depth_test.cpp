@@ -28,6 +28,7 @@
 #include "tandemory/monad/trans/conts.hpp"
 
 namespace {
+namespace depth_test {
 
 using namespace tandemory;
 using depth_check::Case;
@@ -239,4 +240,5 @@ TEST(Depth, DeepChainsWorkOnEveryStack) {
   EXPECT_EQ(depth_check::failuresOnEveryStack(cases()), "");
 }
 
+}  // namespace depth_test
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tandemory/monad/representable/reader.hpp"
 
 namespace {
+namespace interface_query_test {
 
 using basis::ApplicativeTag;
 using basis::BindTag;
@@ -70,4 +71,5 @@ static_assert(!ApplicativeTag<StoreTOf<FunctionFrom<Text>, PairOf<int>>>);
 static_assert(!ComonadTag<StoreTOf<ComplexTag, FunctionFrom<int>>>);
 static_assert(ComonadTag<StoreTOf<ComplexTag, FunctionFrom<Text>>>);
 
+}  // namespace interface_query_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tandemory/monad/representable/reader.hpp"
 
 namespace {
+namespace reader_fold_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -154,9 +155,11 @@ TEST(ReaderTraversals, RunTheEffectsInElementOrder) {
   EXPECT_FALSE(stopped.has_value());
 }
 
+}  // namespace reader_fold_test
 }  // namespace
 
 namespace {
+namespace reader_fold_test {
 
 using namespace tandemory;
 using Int2 = std::int64_t;
@@ -226,4 +229,5 @@ TEST(ReaderNonEmptyTraversals, RunTheEffectsInElementOrder) {
   EXPECT_FALSE(none.has_value());
 }
 
+}  // namespace reader_fold_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tandemory/monad/representable/reader.hpp"
 
 namespace {
+namespace reader_rep_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -67,4 +68,5 @@ TEST(ReaderDistributive, DistributesTheInnerStructuresPerOuterPosition) {
   EXPECT_EQ(index(m, std::make_pair(Int(1), true)), std::optional<Int>(6));
 }
 
+}  // namespace reader_rep_test
 }  // namespace

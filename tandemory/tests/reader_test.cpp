@@ -11,6 +11,7 @@
 #include "tandemory/monad/representable/reader.hpp"
 
 namespace {
+namespace reader_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -123,4 +124,5 @@ TEST(ReaderFunctor, MapsInsideEveryComputation) {
   EXPECT_EQ(runReader(basis::Functor<RTag>::replace(std::string("c"), x), 7), "c");
 }
 
+}  // namespace reader_test
 }  // namespace

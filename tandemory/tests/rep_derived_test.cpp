@@ -15,6 +15,7 @@
 #include "tandemory/internal/co.hpp"
 
 namespace {
+namespace rep_derived_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -196,4 +197,5 @@ TEST(Tabulated, TakesALambdaForTheProfunctorValue) {
   EXPECT_EQ(q([](const bool& b) { return b ? Int(5) : Int(2); }).value(10), 15);
 }
 
+}  // namespace rep_derived_test
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tandemory/functor/rep.hpp"
 
 namespace {
+namespace rep_generic_test {
 
 using Int = std::int64_t;
 using basis::Par1Tag;
@@ -26,37 +27,39 @@ struct TrioTag {
 };
 using TrioForm = basis::GProductOf<Par1Tag, basis::M1Of<basis::Rec1Of<basis::ComplexTag>>>;
 
+}  // namespace rep_generic_test
 }  // namespace
 
 template <class A>
-struct basis::TagOf<Trio<A>> {
-  using type = TrioTag;
+struct basis::TagOf<rep_generic_test::Trio<A>> {
+  using type = rep_generic_test::TrioTag;
   using element = A;
 };
 template <>
-struct basis::Functor<TrioTag> : basis::FunctorDefaults<TrioTag> {
+struct basis::Functor<rep_generic_test::TrioTag> : basis::FunctorDefaults<rep_generic_test::TrioTag> {
   template <class Fn, class A>
-  static Trio<basis::Mapped<Fn, A>> fmap(Fn f, const Trio<A>& t) {
+  static rep_generic_test::Trio<basis::Mapped<Fn, A>> fmap(Fn f, const rep_generic_test::Trio<A>& t) {
     return {f(t.first), basis::Functor<basis::ComplexTag>::fmap(f, t.rest)};
   }
 };
 template <>
-struct basis::Generic1<TrioTag> {
-  using Rep1 = TrioForm;
+struct basis::Generic1<rep_generic_test::TrioTag> {
+  using Rep1 = rep_generic_test::TrioForm;
   template <class A>
-  static basis::Apply<Rep1, A> from1(const Trio<A>& t) {
+  static basis::Apply<Rep1, A> from1(const rep_generic_test::Trio<A>& t) {
     using Inner = basis::M1<basis::Rec1Of<basis::ComplexTag>, A>;
     return {basis::Par1<A>{t.first}, Inner{basis::Rec1<basis::ComplexTag, A>{t.rest}}};
   }
   template <class A>
-  static Trio<A> to1(const basis::Apply<Rep1, A>& g) {
+  static rep_generic_test::Trio<A> to1(const basis::Apply<Rep1, A>& g) {
     return {g.fst().unPar1, g.snd().unM1.unRec1};
   }
 };
 template <>
-struct tandemory::Representable<TrioTag> : tandemory::GenericRepresentable<TrioTag> {};
+struct tandemory::Representable<rep_generic_test::TrioTag> : tandemory::GenericRepresentable<rep_generic_test::TrioTag> {};
 
 namespace {
+namespace rep_generic_test {
 
 using namespace tandemory;
 using K = Rep<TrioTag>;  // Either<Unit, bool>
@@ -110,4 +113,5 @@ TEST(GenericBlocks, CompositionAddressesOuterThenInner) {
   }
 }
 
+}  // namespace rep_generic_test
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tandemory/functor/rep.hpp"
 
 namespace {
+namespace rep_instances_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -167,4 +168,5 @@ TEST(WrappedRep, HoldsOnePosition) {
   EXPECT_EQ(unwrapRep(v), 42);
 }
 
+}  // namespace rep_instances_test
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tandemory/functor/rep.hpp"
 
 namespace {
+namespace rep_laws_test {
 
 using namespace tandemory;
 using basis::FunctionFrom;
@@ -117,4 +118,5 @@ RC_GTEST_PROP(RepresentableLaws, HoldForCofreeAlongEveryPath, ()) {
   checkLaws<basis::CofreeOf<Complex>>(h, o, paths);
 }
 
+}  // namespace rep_laws_test
 }  // namespace

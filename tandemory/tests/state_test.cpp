@@ -13,6 +13,7 @@
 #include "tandemory/monad/trans/conts.hpp"
 
 namespace {
+namespace state_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -183,4 +184,5 @@ TEST(StateMonadFree, WrapRunsEveryStateOfTheLayerFromTheSameState) {
   EXPECT_EQ(tree.layer()[1].pureValue(), P(5, 5));
 }
 
+}  // namespace state_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "probes.hpp"
 
 namespace {
+namespace store_test {
 
 using namespace tandemory;
 using Int = std::int64_t;
@@ -247,4 +248,5 @@ TEST(StoreClasses, PassTheInnerComonadsCapabilities) {
   EXPECT_EQ(children[1].focus.force(), "f");
 }
 
+}  // namespace store_test
 }  // namespace
