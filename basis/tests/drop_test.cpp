@@ -32,8 +32,8 @@ using Int = std::int64_t;
 // allocations cost ten times more), and ten million on a 64 KiB thread: a
 // chain of ten million takes about 5 s to build and free on the machine,
 // so the holders' cases keep to a million.
-constexpr Int kDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
-constexpr Int kLongDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
+constexpr Int kDropDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr Int kLongDropDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
 constexpr unsigned kSeconds = 60;
 
 const std::vector<Kind>& kinds() {
@@ -66,13 +66,13 @@ class Drop : public testing::TestWithParam<std::tuple<std::size_t, Holder>> {};
 
 TEST_P(Drop, AChainIsFreedToItsBottom) {
   const auto [kind, holder] = GetParam();
-  EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDepth, holder, kSeconds), "");
+  EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDropDepth, holder, kSeconds), "");
 }
 
 class LongDrop : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(LongDrop, TenMillionLinksAreFreedOnA64KiBThread) {
-  EXPECT_EQ(drop_check::freed(kinds()[GetParam()], kLongDepth, Holder::SmallThread, drop_check::Order::HolderFirst,
+  EXPECT_EQ(drop_check::freed(kinds()[GetParam()], kLongDropDepth, Holder::SmallThread, drop_check::Order::HolderFirst,
                               kSeconds),
             "");
 }

@@ -34,7 +34,6 @@
 namespace {
 
 using namespace stack_fixtures;
-using depth_check::Case;
 using depth_check::Stack;
 
 // Runs `child` in a forked process that ends through exit(0) when it
@@ -138,7 +137,7 @@ std::string onFiberAt(const Layout& layout, std::size_t offset) {
 void onAltStack(int) { fiberReport = forceAndDrop(); }
 
 TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
-  const std::vector<Case> cases = {
+  const std::vector<depth_check::Case> cases = {
       {"a 256 KiB fiber above the thread's stack",
        [] { return Layout().run([](const Layout& l) { return onFiberAt(l, Layout::kAboveAt); }); }},
       {"a 256 KiB fiber below the thread's stack",
@@ -188,7 +187,7 @@ TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
          return forceAndDrop();
        }},
   };
-  for (const Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
+  for (const depth_check::Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
 }
 
 // A fiber whose computation swapped back to the thread from a segment, and
@@ -253,7 +252,7 @@ std::string endThreadOnSegment(void (*bottom)(), void* expected) {
 }
 
 TEST(StackRoom, ThreadExitAndCancellationUnwindAcrossSegments) {
-  const std::vector<Case> cases = {
+  const std::vector<depth_check::Case> cases = {
       {"pthread_exit",
        [] { return endThreadOnSegment([] { pthread_exit(reinterpret_cast<void*>(42)); }, reinterpret_cast<void*>(42)); }},
       {"pthread_cancel",
@@ -273,7 +272,7 @@ TEST(StackRoom, ThreadExitAndCancellationUnwindAcrossSegments) {
              PTHREAD_CANCELED);
        }},
   };
-  for (const Case& c : cases) {
+  for (const depth_check::Case& c : cases) {
 #ifdef BASIS_TSAN
     // ThreadSanitizer's own pthread_exit checks that no fiber of its
     // runtime is current, and work on a segment is one.
@@ -304,7 +303,7 @@ TEST(StackRoom, AForeignExceptionCrossesASegment) {
 }
 
 TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete) {
-  const std::vector<Case> cases = {
+  const std::vector<depth_check::Case> cases = {
       {"deep work throws MachineryExhausted, then runs",
        []() -> std::string {
          basis::stack_detail::failSegmentsForTesting(true);
