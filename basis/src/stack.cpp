@@ -3,8 +3,10 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,10 +282,10 @@ void releasePages(char* base) noexcept {
 // The free segments of the whole process, shared by every thread: a thread
 // takes one for each switch and gives it back when the switch returns, so
 // no segment is tied to a thread, and none outlives the work that used it.
-// `resident` holds the segments given back since the last trim, newest
-// first, with their pages; `released` those whose pages went back to the
-// kernel. Taking prefers the first. There is no cap: a deep force repeated
-// finds every segment it needs mapped.
+// `resident` holds the segments whose pages are kept, most recently given
+// first; `released` those whose pages went back to the kernel. Taking
+// prefers the first. There is no cap: a deep force repeated finds every
+// segment it needs mapped.
 //
 // The lock is a flag taken with a bounded spin: it is held for a few
 // pointer moves and no call, and a thread that cannot take it (one
@@ -293,7 +295,14 @@ void releasePages(char* base) noexcept {
 struct SegmentPool {
   std::atomic_flag lock = ATOMIC_FLAG_INIT;
   FreeSegment* resident = nullptr;
-  std::atomic<std::size_t> residentCount{0};  // read without the lock by trim's first look
+  // Read without the lock by a first look; written under it.
+  std::atomic<std::size_t> residentCount{0};
+  // The fewest resident segments since the trimmer last released any: the
+  // last ones of the list stayed untouched all that time.
+  std::size_t residentLow = 0;
+  // Segments taken and given so far: the trimmer sees whether the pool was
+  // used in a period.
+  std::size_t uses = 0;
   FreeSegment* released = nullptr;
 };
 constinit SegmentPool pool;
@@ -323,9 +332,12 @@ char* trySegment() noexcept {
   if (failSegments.load(std::memory_order_relaxed)) return nullptr;
   if (lockPool()) {
     FreeSegment* node = pool.resident;
+    ++pool.uses;
     if (node != nullptr) {
       pool.resident = node->next;
-      pool.residentCount.store(pool.residentCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      const std::size_t count = pool.residentCount.load(std::memory_order_relaxed) - 1;
+      pool.residentCount.store(count, std::memory_order_relaxed);
+      pool.residentLow = std::min(pool.residentLow, count);
     } else if ((node = pool.released) != nullptr) {
       pool.released = node->next;
     }
@@ -340,6 +352,7 @@ void giveSegment(char* base) noexcept {
     unmapSegment(base);
     return;
   }
+  ++pool.uses;
   FreeSegment* node = freeNode(base);
   node->next = pool.resident;
   pool.resident = node;
@@ -347,23 +360,33 @@ void giveSegment(char* base) noexcept {
   unlockPool();
 }
 
-// Releases the pages of the resident segments beyond the newest few. Called
-// by a thread whose last switch in progress has returned: it may stay idle
-// from here on, and what it used must not stay resident on its account.
-void trimPool() noexcept {
+// Releases the pages of the last `unused` resident segments, all but the
+// first few of the list: the ones given back longest ago, which stayed in
+// the pool since the trimmer last looked. True when more than the few stay
+// resident.
+bool trimPool(std::size_t unused) noexcept {
   const std::size_t keep = keptResident();
-  if (pool.residentCount.load(std::memory_order_relaxed) <= keep) return;
-  if (!lockPool()) return;  // the holder trims after its own work
+  if (!lockPool()) return true;  // next time
+  const std::size_t count = pool.residentCount.load(std::memory_order_relaxed);
+  unused = std::min(unused, count);
   FreeSegment* batch = nullptr;
-  if (pool.residentCount.load(std::memory_order_relaxed) > keep) {
-    FreeSegment* last = pool.resident;
-    for (std::size_t i = 1; i < keep; ++i) last = last->next;
-    batch = last->next;
-    last->next = nullptr;
-    pool.residentCount.store(keep, std::memory_order_relaxed);
+  if (count > keep && unused > 0) {
+    const std::size_t stay = std::max(keep, count - unused);
+    if (stay == 0) {
+      batch = pool.resident;
+      pool.resident = nullptr;
+    } else {
+      FreeSegment* last = pool.resident;
+      for (std::size_t i = 1; i < stay; ++i) last = last->next;
+      batch = last->next;
+      last->next = nullptr;
+    }
+    pool.residentCount.store(stay, std::memory_order_relaxed);
   }
+  pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
+  const bool more = pool.residentLow > keep;
   unlockPool();
-  if (batch == nullptr) return;
+  if (batch == nullptr) return more;
   FreeSegment* tail = batch;
   for (FreeSegment* node = batch; node != nullptr; node = node->next) {
     releasePages(baseOf(node));
@@ -375,11 +398,102 @@ void trimPool() noexcept {
       unmapSegment(baseOf(batch));
       batch = next;
     }
-    return;
+    return more;
   }
   tail->next = pool.released;
   pool.released = batch;
   unlockPool();
+  return more;
+}
+
+// ---- The trimmer ----
+//
+// Releasing a segment's pages costs its next use a little per page (the
+// kernel marks each page clean, and the first write marks it dirty again;
+// much more under a hypervisor that shadows page tables), so pages are
+// released once the pool is idle, not after every deep call: a thread of the
+// library's own, started the first time a deep call leaves more than the
+// kept few resident, looks at the pool twice a second. After a half second
+// in which no segment was taken or given, it releases every resident
+// segment but the kept few. While threads keep using the pool, it releases
+// those that stayed in it, untouched, for ten seconds. Where no thread can
+// be started, the thread whose deep call ended releases them at once.
+constexpr long kTrimPeriodNanoseconds = 500'000'000;
+constexpr int kTrimWindowPeriods = 20;
+
+// 1 while the pool has more than the kept few resident: the trimmer waits
+// on it while it is 0.
+std::atomic<std::uint32_t> trimWanted{0};
+// The process the trimmer runs in: a forked child starts its own.
+std::atomic<pid_t> trimmerProcess{0};
+
+void* trimmerMain(void*) {
+  for (;;) {
+    trimWanted.wait(0, std::memory_order_acquire);
+    std::size_t usesSeen = 0;
+    if (lockPool()) {
+      pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
+      usesSeen = pool.uses;
+      unlockPool();
+    }
+    for (int periods = 1;; ++periods) {
+      timespec period{0, kTrimPeriodNanoseconds};
+      while (nanosleep(&period, &period) != 0 && errno == EINTR) {
+      }
+      std::size_t unused = 0;
+      bool idle = false;
+      if (lockPool()) {
+        idle = pool.uses == usesSeen;
+        usesSeen = pool.uses;
+        unused = idle ? pool.residentCount.load(std::memory_order_relaxed) : pool.residentLow;
+        unlockPool();
+      }
+      if (!idle && periods < kTrimWindowPeriods) continue;
+      trimWanted.store(0, std::memory_order_relaxed);
+      if (trimPool(unused)) trimWanted.store(1, std::memory_order_relaxed);
+      break;
+    }
+  }
+}
+
+// Starts the trimmer in this process if none runs; false when it cannot.
+bool startTrimmer() noexcept {
+  const pid_t here = getpid();
+  pid_t seen = trimmerProcess.load(std::memory_order_acquire);
+  if (seen == here) return true;
+  if (!trimmerProcess.compare_exchange_strong(seen, here, std::memory_order_acq_rel)) return true;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) {
+    trimmerProcess.store(0, std::memory_order_release);
+    return false;
+  }
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
+  // No signal is delivered to it: a program's handlers run on its own threads.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, &trimmerMain, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attr);
+  if (!started) trimmerProcess.store(0, std::memory_order_release);
+  return started;
+}
+
+// Called by a thread whose last switch in progress has returned: it may stay
+// idle from here on, and what it used must not stay resident on its account.
+void afterDeepCall() noexcept {
+  if (pool.residentCount.load(std::memory_order_relaxed) <= keptResident()) return;
+  if (trimWanted.load(std::memory_order_relaxed) != 0 && trimmerProcess.load(std::memory_order_relaxed) == getpid()) {
+    return;
+  }
+  if (!startTrimmer()) {
+    trimPool(pool.residentCount.load(std::memory_order_relaxed));
+    return;
+  }
+  if (trimWanted.exchange(1, std::memory_order_release) == 0) trimWanted.notify_one();
 }
 
 // ---- Switching ----
@@ -504,7 +618,7 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   limit = sw.callerLimit;
   span = sw.callerSpan;
   giveSegment(base);
-  if (self.switches == nullptr) trimPool();
+  if (self.switches == nullptr) afterDeepCall();
   switch (sw.outcome) {
     case Outcome::Returned:
       return;
@@ -521,19 +635,22 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
 // Sets the range to the known stack that holds `frame`; true when the frame
 // has room there. A frame on no known stack has none, and the range is left.
 bool locate(std::uintptr_t frame) noexcept {
-  if (self.ownHigh == 0) learnOwnStack(frame);
-  // Near the end of what the main thread's stack had mapped: the program may
-  // have mapped more since.
-  if (self.ownIsMain && frame < self.ownLow + kMargin) refreshMainStack();
-  if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
-    setRange(self.ownLow, self.ownHigh);
-    return frame - limit < span;
-  }
   for (Switch* sw = self.switches; sw != nullptr; sw = sw->outer) {
     if (holds(sw->low, sw->high, frame)) {
       setRange(sw->low, sw->high);
       return frame - limit < span;
     }
+  }
+  if (self.ownHigh == 0) {
+    learnOwnStack(frame);
+  } else if (self.ownIsMain && frame < self.ownLow + kMargin) {
+    // Near or past the end of what the main thread's stack had mapped: the
+    // program's own frames may have made the kernel map more since.
+    refreshMainStack();
+  }
+  if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
+    setRange(self.ownLow, self.ownHigh);
+    return frame - limit < span;
   }
   return false;
 }

@@ -132,6 +132,17 @@ Segments segments() {
   return s;
 }
 
+// The segments once their pages had time to go back: an idle process gives
+// them back within a second or so; this waits up to ten.
+Segments settledSegments() {
+  Segments s = segments();
+  for (int i = 0; i < 100 && s.unreclaimable > kResidentBound; ++i) {
+    usleep(100'000);
+    s = segments();
+  }
+  return s;
+}
+
 std::string mib(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 
 TEST(Segments, AnIdleThreadKeepsLittleOfItsSegmentsResident) {
@@ -147,7 +158,7 @@ TEST(Segments, AnIdleThreadKeepsLittleOfItsSegmentsResident) {
                                       while (stage.load() != 2) std::this_thread::yield();
                                     });
                                     while (stage.load() != 1) std::this_thread::yield();
-                                    const Segments idle = segments();
+                                    const Segments idle = settledSegments();
                                     stage = 2;
                                     t.join();
                                     if (!forced.empty()) return forced;
@@ -238,7 +249,7 @@ TEST(Segments, ThreadsWhoseKeyDestructorsGoDeepLeaveNoSegmentBehind) {
                                     for (int i = 0; i < kThreads; ++i) {
                                       if (!endAThreadDeeply()) return "thread failed";
                                     }
-                                    const Segments after = segments();
+                                    const Segments after = settledSegments();
                                     if (deepAtEndFailures != 0) return "a force at a thread's end failed";
                                     if (deepAtEndRounds < 2 * (kThreads + 1)) {
                                       return "only " + std::to_string(deepAtEndRounds.load()) + " rounds ran";
