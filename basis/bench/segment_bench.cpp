@@ -1,10 +1,12 @@
 // What a deep force costs on stack segments against a native stack deep
 // enough for it: a chain of 10^7 cells forced again and again on a thread
 // with the default stack (the work runs on segments from the pool) and on a
-// thread whose own stack is 4 GiB (no segment). Each thread forces one chain
-// first, untimed, so that what follows is the steady state: the segments
-// mapped and pooled, the native stack's pages touched. "faults" is minor page
-// faults per force.
+// thread whose own stack is 4 GiB (no segment), one after another; and on
+// segments again with an idle pause before each force, after which the pool
+// has released its pages and the force takes them back. Each thread forces
+// one chain first, untimed, so that what follows is the steady state: the
+// segments mapped and pooled, the native stack's pages touched. "faults" is
+// minor page faults per force.
 //
 // Long (a few seconds a run): the smoke run of the suite leaves it out.
 
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "basis/lazy.hpp"
@@ -41,6 +44,7 @@ double threadFaults() {
 struct Run {
   benchmark::State* state;
   Int depth;
+  bool pause;  // an idle second and a half before each force
 };
 
 void* forceRepeatedly(void* p) {
@@ -56,6 +60,11 @@ void* forceRepeatedly(void* p) {
   std::size_t next = 1;
   for (auto _ : state) {
     const Lazy<Int>& top = chains[next++];
+    if (run.pause) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      state.ResumeTiming();
+    }
     const double before = threadFaults();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(top.force());
@@ -68,9 +77,11 @@ void* forceRepeatedly(void* p) {
   return nullptr;
 }
 
-// Arg 0: a thread with the default stack; arg 1: a thread with a 4 GiB stack.
+// Arg 0: a thread with the default stack; arg 1: a thread with a 4 GiB
+// stack; arg 2: a thread with the default stack that idles before each force,
+// long enough for the pool to release its segments' pages.
 void BM_RepeatedDeepForce(benchmark::State& state) {
-  Run run{&state, 10'000'000};
+  Run run{&state, 10'000'000, state.range(0) == 2};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (state.range(0) == 1) pthread_attr_setstacksize(&attr, std::size_t{4} << 30);
@@ -83,9 +94,10 @@ void BM_RepeatedDeepForce(benchmark::State& state) {
   pthread_attr_destroy(&attr);
 }
 BENCHMARK(BM_RepeatedDeepForce)
-    ->ArgName("native_stack")
+    ->ArgName("stack")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
