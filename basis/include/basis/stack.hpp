@@ -7,12 +7,18 @@
 //
 // The work stays on the calling thread (thread-local state stays valid); a
 // segment switch costs about as much as a small allocation and happens once
-// per segment, not once per level. Segments are reused by the thread that took
-// them and unmapped when it ends. An exception thrown on a segment reaches the
-// caller unchanged. Known stacks: the thread's own (the main thread's bounds
-// follow the current RLIMIT_STACK) and the segments in use; work that starts
-// on any other stack (a user fiber, an alternate signal stack) moves to a
-// segment first.
+// per segment, not once per level. Segments come from a pool shared by the
+// whole process and go back to it when the switch returns, so none is tied
+// to a thread or outlives the work: the pool keeps the pages of the 8 MiB
+// used last, and a thread of the library's own gives the others' pages back
+// to the kernel (MADV_FREE, mappings kept) once the pool has been idle for
+// half a second. Segments stay mapped for the next deep call. An exception
+// thrown on a segment reaches the caller unchanged. Known stacks: the
+// thread's own and the segments in use; the main thread uses only as much of
+// its stack as the kernel has mapped (the program's own frames may have it
+// mapped further; the library never makes it grow), so a force needs no
+// address space beyond a segment. Work that starts on any other stack (a
+// user fiber, an alternate signal stack) moves to a segment first.
 
 #include <cstdint>
 #include <exception>
@@ -61,8 +67,9 @@ extern thread_local constinit PostponedFree* postponed
     __attribute__((tls_model("initial-exec"), visibility("default")));
 
 // Runs `run(context)` with stack room: here when the frame lies on a known
-// stack with room, else on a segment of ours. Rethrows what `run` threw;
-// throws detail::MachineryExhausted when no segment can be mapped.
+// stack with room, else on a segment from the pool (mapped when the pool has
+// none). Rethrows what `run` threw; throws detail::MachineryExhausted when no
+// segment can be mapped.
 __attribute__((visibility("default"))) void runWithRoom(void (*run)(void*), void* context);
 
 // destroy(object) with stack room, never throwing: when neither room nor a
@@ -73,7 +80,7 @@ __attribute__((visibility("default"))) void dropSlow(void* object, void (*destro
 // them to a shallower drop.
 __attribute__((visibility("default"))) void drainPostponed() noexcept;
 
-// Test hook: while set, mapping a new segment fails (and no cached one is
+// Test hook: while set, mapping a new segment fails (and no pooled one is
 // taken), as when the address space or memory is exhausted.
 __attribute__((visibility("default"))) void failSegmentsForTesting(bool fail) noexcept;
 
@@ -122,9 +129,10 @@ decltype(auto) runSlow(F& f) {
 }  // namespace stack_detail
 
 // f(), run where at least a safe margin of stack is left: here when there is,
-// else on a heap segment. Costs a subtract and a compare when room is left.
+// else on a stack segment. Costs a subtract and a compare when room is left.
 // Throws what f throws, and detail::MachineryExhausted (a std::bad_alloc)
-// when no segment can be mapped. A thread exit or cancellation inside f
+// when no segment can be mapped (never a signal: the main thread's stack is
+// not grown). A thread exit or cancellation inside f
 // unwinds through it as through any call.
 template <class F>
 decltype(auto) withStackRoom(F&& f) {
