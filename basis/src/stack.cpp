@@ -145,7 +145,7 @@ std::uintptr_t mainStackTop() noexcept {
 // Whether every page of [low, high) (page aligned) is mapped: mincore fails
 // on a range that holds an unmapped page. It reads no page and maps nothing.
 bool mapped(std::uintptr_t low, std::uintptr_t high) noexcept {
-  unsigned char residency[64];
+  unsigned char residency[256];
   const std::size_t chunk = sizeof residency * pageSize();
   for (std::uintptr_t at = low; at < high; at += chunk) {
     if (mincore(reinterpret_cast<void*>(at), std::min(chunk, high - at), residency) != 0) return false;
