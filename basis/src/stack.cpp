@@ -643,9 +643,12 @@ bool locate(std::uintptr_t frame) noexcept {
   }
   if (self.ownHigh == 0) {
     learnOwnStack(frame);
-  } else if (self.ownIsMain && frame < self.ownLow + kMargin) {
-    // Near or past the end of what the main thread's stack had mapped: the
-    // program's own frames may have made the kernel map more since.
+  } else if (self.ownIsMain && frame < self.ownLow) {
+    // Below what the main thread's stack had mapped: the program's own
+    // frames may have made the kernel map more since (a frame on another
+    // stack costs one call). A frame just above it is not worth a call at
+    // every deep call: the stack is looked at again when a frame is found
+    // below.
     refreshMainStack();
   }
   if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
