@@ -2,13 +2,16 @@
 
 #include <boost/context/detail/fcontext.hpp>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -54,22 +57,11 @@ constexpr std::size_t kSegmentSize = std::size_t{2} << 20;
 constexpr std::size_t kMargin = std::size_t{64} << 10;
 constexpr std::size_t kSegmentSize = std::size_t{1} << 20;
 #endif
-// The main thread's stack is used down to its current RLIMIT_STACK, at most
-// this much: the kernel keeps at least 128 MiB below the stack's top free of
-// other mappings, whatever the limit was at exec. An unlimited stack counts as
-// this size.
-constexpr std::size_t kMainStackCap = std::size_t{64} << 20;
-// The main thread's usable stack grows by this much at a time: each step
-// reads the current RLIMIT_STACK and touches the step's pages, so that the
-// stack mapping covers them before any work runs there.
-constexpr std::size_t kMainStep = 4 * kMargin;
-// Kept above the lowest address the rlimit allows: a step's touching runs a
-// little below its target.
-constexpr std::size_t kMainFloorPad = std::size_t{16} << 10;
-// Free segments a thread keeps for its next deep call, in bytes: enough for
-// a chain of a million deferred values (about 50 MiB of frames; twice that
-// under sanitizers, whose segments are larger).
-constexpr std::size_t kCachedBytes = std::size_t{128} << 20;
+// Free segments whose pages stay resident for the next deep call, in bytes:
+// the most recently used ones. The pages of the others are given back to the
+// kernel when no switch of the giving thread is in progress; their mappings
+// stay, so reusing them takes no page fault unless memory ran short.
+constexpr std::size_t kResidentBytes = std::size_t{8} << 20;
 
 std::size_t pageSize() noexcept {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -83,8 +75,9 @@ std::uintptr_t pageDown(std::uintptr_t a) noexcept { return a & ~(pageSize() - 1
 
 struct Switch;
 
-// A free segment: kept in a list threaded through the segments themselves,
-// at the top of each, so that taking or keeping one never allocates.
+// A free segment: kept in the pool's lists, threaded through the segments
+// themselves at the top of each, so that taking or keeping one never
+// allocates.
 struct FreeSegment {
   FreeSegment* next;
 };
@@ -94,7 +87,8 @@ struct FreeSegment {
 // deep forcing at exit.
 struct ThreadState {
   // The thread's own stack: [ownLow, ownHigh), zero when not known (yet).
-  // On the main thread ownLow is as far as its usable part has grown.
+  // On the main thread ownLow is the lowest address of its stack mapping
+  // when it was last looked at.
   std::uintptr_t ownLow;
   std::uintptr_t ownHigh;
   bool ownIsMain;
@@ -102,9 +96,6 @@ struct ThreadState {
   std::uintptr_t firstFrame;
 #endif
   Switch* switches;  // the switches in progress, innermost first
-  FreeSegment* cache;
-  std::size_t cachedBytes;
-  bool endKeySet;  // the thread-end work (atThreadEnd) is armed
 };
 BASIS_THREAD_STATE ThreadState self{};
 
@@ -134,47 +125,53 @@ std::uintptr_t mainStackTop() noexcept {
   return top;
 }
 
-// The lowest address the main thread's stack may grow to now (plus a pad).
-std::uintptr_t mainFloor() noexcept {
-  rlimit rl{};
-  std::size_t size = kMainStackCap;
-  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    size = std::min<std::size_t>(size, static_cast<std::size_t>(rl.rlim_cur));
+// Whether every page of [low, high) (page aligned) is mapped: mincore fails
+// on a range that holds an unmapped page. It reads no page and maps nothing.
+bool mapped(std::uintptr_t low, std::uintptr_t high) noexcept {
+  unsigned char residency[256];
+  const std::size_t chunk = sizeof residency * pageSize();
+  for (std::uintptr_t at = low; at < high; at += chunk) {
+    if (mincore(reinterpret_cast<void*>(at), std::min(chunk, high - at), residency) != 0) return false;
   }
-  std::uintptr_t floor = self.ownHigh - std::min(size, self.ownHigh) + kMainFloorPad;
+  return true;
+}
+
+// The lowest address of the mapping that runs down from `from` (page
+// aligned, its page mapped): strides that double while their pages are
+// mapped, then halve to the first unmapped page. About twice the mapped part
+// below `from` is asked about, in a few dozen calls at most.
+std::uintptr_t mappedDownFrom(std::uintptr_t from) noexcept {
+  std::size_t stride = pageSize();
+  bool doubling = true;
+  while (stride >= pageSize()) {
+    if (from > stride && mapped(from - stride, from)) {
+      from -= stride;
+      if (doubling) {
+        stride *= 2;
+        continue;
+      }
+    } else {
+      doubling = false;
+    }
+    stride /= 2;
+  }
+  return from;
+}
+
+// The main thread's stack as the kernel has mapped it so far: its usable
+// part never reaches below, so work never makes the kernel grow the mapping
+// (which fails with a signal when the address space or the rlimit is used
+// up). A deeper frame than any before (of the program's own) may have grown
+// it since it was last looked at.
+void refreshMainStack() noexcept {
+  if (self.ownLow > pageSize() && mapped(self.ownLow - pageSize(), self.ownLow)) {
+    self.ownLow = mappedDownFrom(self.ownLow);
+  }
 #ifdef BASIS_TSAN
   // No more of the thread's own stack than a segment holds, for the same
   // reason as the segments' size.
-  floor = std::max(floor, self.firstFrame - std::min(kSegmentSize, self.firstFrame));
+  self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kSegmentSize, self.firstFrame));
 #endif
-  return floor;
-}
-
-// Writes one byte per page from this frame down to `target`, through a block
-// allocated on the stack, so every access lies above the stack pointer: the
-// kernel grows the stack mapping over these pages now, while the rlimit
-// allows it, and a later lower limit cannot take them back.
-__attribute__((noinline)) void touchDown(std::uintptr_t target) noexcept {
-  const std::uintptr_t here = frameAddress();
-  if (here <= target) return;
-  const std::size_t depth = here - target;
-  auto* block = static_cast<volatile char*>(__builtin_alloca(depth));
-  for (std::size_t i = depth; i > 0;) {
-    i = i > pageSize() ? i - pageSize() : 0;
-    block[i] = 0;
-  }
-}
-
-// Grows the main thread's usable stack by a step, as the current rlimit
-// allows; false when it is at its floor.
-bool growMainStack(std::uintptr_t frame) noexcept {
-  const std::uintptr_t floor = mainFloor();
-  const std::uintptr_t from = std::min(self.ownLow, pageDown(frame));
-  if (from <= floor) return false;
-  const std::uintptr_t target = from - std::min(kMainStep, from - floor);
-  touchDown(target);
-  self.ownLow = target;
-  return true;
 }
 
 // Reads the thread's own stack bounds; leaves them unknown when they cannot
@@ -183,22 +180,24 @@ void learnOwnStack(std::uintptr_t frame) noexcept {
 #ifdef BASIS_TSAN
   self.firstFrame = frame;
 #endif
-  // The initial thread: its bounds come from the auxiliary vector and the
-  // rlimit, since pthread_getattr_np reads them from /proc (which may be
-  // missing, or need a file descriptor or memory). They are the thread's
-  // whatever stack the frame is on, so a thread whose first deep call runs on
-  // a fiber learns them once, not at every call.
+  // The initial thread: its top comes from the auxiliary vector and its
+  // bottom from the kernel's view of what is mapped, since
+  // pthread_getattr_np reads them from /proc (which may be missing, or need a
+  // file descriptor or memory). They are the thread's whatever stack the
+  // frame is on, so a thread whose first deep call runs on a fiber learns
+  // them once, not at every call.
   const std::uintptr_t top = mainStackTop();
   if (top != 0 && getpid() == gettid()) {
-    const bool onIt = holds(top - std::min(kMainStackCap, top), top, frame);
+    const bool onIt = frame < top && mapped(pageDown(frame), top);
 #ifdef BASIS_TSAN
-    if (!onIt) return;  // the floor is measured from a frame on the stack
+    if (!onIt) return;  // the part a segment's size allows is measured from a frame on the stack
 #endif
     self.ownHigh = top;
-    // As far down as the stack is known to be in use: the frame, or main's
-    // caller when the frame is elsewhere. Growth touches every page below.
+    // Down from a page known to be in use: the frame's, or main's caller's
+    // when the frame is elsewhere.
     self.ownLow = pageDown(onIt ? frame : reinterpret_cast<std::uintptr_t>(__libc_stack_end));
     self.ownIsMain = true;
+    refreshMainStack();
     return;
   }
   pthread_attr_t attr;
@@ -234,66 +233,250 @@ char* baseOf(FreeSegment* node) noexcept {
   return reinterpret_cast<char*>(node) + sizeof(FreeSegment) - kSegmentSize - pageSize();
 }
 
-void unmapSegment(char* base) noexcept { munmap(base, segmentBytes()); }
-
-// When a thread ends (after its thread_local destructors, so work done by one
-// of them has already used the segments): gives its cached segments back. A
-// later key destructor that caches a segment arms it again, and glibc runs
-// another round.
-void atThreadEnd(void*) noexcept {
-  self.endKeySet = false;
-  while (FreeSegment* node = self.cache) {
-    self.cache = node->next;
-    unmapSegment(baseOf(node));
-  }
-  self.cachedBytes = 0;
-}
-
-pthread_key_t endKey;
-bool endKeyMade = false;
-pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
-
-// Arms atThreadEnd for this thread; false when it cannot (then segments are
-// not kept).
-bool armThreadEnd() noexcept {
-  if (self.endKeySet) return true;
-  pthread_once(&endKeyOnce, [] { endKeyMade = pthread_key_create(&endKey, &atThreadEnd) == 0; });
-  if (!endKeyMade) return false;
-  // Any non-null value: the destructor runs for it, and again after a later
-  // thread-end destructor sets it anew.
-  if (pthread_setspecific(endKey, &self) != 0) return false;
-  self.endKeySet = true;
-  return true;
-}
-
-// A segment from the cache or freshly mapped; null when none can be had.
-char* trySegment() noexcept {
-  if (failSegments.load(std::memory_order_relaxed)) return nullptr;
-  if (FreeSegment* node = self.cache) {
-    self.cache = node->next;
-    self.cachedBytes -= segmentBytes();
-    return baseOf(node);
-  }
+char* mapSegment() noexcept {
   void* p = mmap(nullptr, segmentBytes(), PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   char* base = static_cast<char*>(p);
   if (mprotect(base, pageSize(), PROT_NONE) != 0) {
-    unmapSegment(base);
+    munmap(base, segmentBytes());
     return nullptr;
   }
   return base;
 }
 
-void giveSegment(char* base) noexcept {
-  if (self.cachedBytes + segmentBytes() <= kCachedBytes && armThreadEnd()) {
-    FreeSegment* node = freeNode(base);
-    node->next = self.cache;
-    self.cache = node;
-    self.cachedBytes += segmentBytes();
-  } else {
-    unmapSegment(base);
+void unmapSegment(char* base) noexcept { munmap(base, segmentBytes()); }
+
+// Gives a free segment's pages back to the kernel, all but the top page
+// (which holds its link in the pool). MADV_FREE keeps the pages until memory
+// runs short, and a write takes them back without a fault; where the kernel
+// lacks it, MADV_DONTNEED drops them at once.
+void releasePages(char* base) noexcept {
+#ifdef MADV_FREE
+  static std::atomic<bool> lazyFreeWorks{true};
+  if (lazyFreeWorks.load(std::memory_order_relaxed)) {
+    if (madvise(segmentLow(base), kSegmentSize - pageSize(), MADV_FREE) == 0 || errno != EINVAL) return;
+    lazyFreeWorks.store(false, std::memory_order_relaxed);
   }
+#endif
+  madvise(segmentLow(base), kSegmentSize - pageSize(), MADV_DONTNEED);
+}
+
+// The free segments of the whole process, shared by every thread: a thread
+// takes one for each switch and gives it back when the switch returns, so
+// no segment is tied to a thread, and none outlives the work that used it.
+// `resident` holds the segments whose pages are kept, most recently given
+// first; `released` those whose pages went back to the kernel. Taking
+// prefers the first. There is no cap: a deep force repeated finds every
+// segment it needs mapped.
+//
+// The lock is a flag taken with a bounded spin: it is held for a few
+// pointer moves and no call, and a thread that cannot take it (one
+// interrupted by a signal whose handler does deep work while it held the
+// flag, a process forked while another thread held it) maps or unmaps a
+// segment instead of waiting.
+struct SegmentPool {
+  std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  FreeSegment* resident = nullptr;
+  // Read without the lock by a first look; written under it.
+  std::atomic<std::size_t> residentCount{0};
+  // The fewest resident segments since the trimmer last released any: the
+  // last ones of the list stayed untouched all that time.
+  std::size_t residentLow = 0;
+  // Segments taken and given so far: the trimmer sees whether the pool was
+  // used in a period.
+  std::size_t uses = 0;
+  FreeSegment* released = nullptr;
+};
+constinit SegmentPool pool;
+
+std::size_t keptResident() noexcept { return std::max<std::size_t>(1, kResidentBytes / kSegmentSize); }
+
+bool lockPool() noexcept {
+  for (int i = 0; i < 256; ++i) {
+    if (!pool.lock.test(std::memory_order_relaxed) && !pool.lock.test_and_set(std::memory_order_acquire)) {
+      return true;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int i = 0; i < 16; ++i) {
+    sched_yield();
+    if (!pool.lock.test_and_set(std::memory_order_acquire)) return true;
+  }
+  return false;
+}
+
+void unlockPool() noexcept { pool.lock.clear(std::memory_order_release); }
+
+// A segment from the pool or freshly mapped; null when none can be had.
+char* trySegment() noexcept {
+  if (failSegments.load(std::memory_order_relaxed)) return nullptr;
+  if (lockPool()) {
+    FreeSegment* node = pool.resident;
+    ++pool.uses;
+    if (node != nullptr) {
+      pool.resident = node->next;
+      const std::size_t count = pool.residentCount.load(std::memory_order_relaxed) - 1;
+      pool.residentCount.store(count, std::memory_order_relaxed);
+      pool.residentLow = std::min(pool.residentLow, count);
+    } else if ((node = pool.released) != nullptr) {
+      pool.released = node->next;
+    }
+    unlockPool();
+    if (node != nullptr) return baseOf(node);
+  }
+  return mapSegment();
+}
+
+void giveSegment(char* base) noexcept {
+  if (!lockPool()) {
+    unmapSegment(base);
+    return;
+  }
+  ++pool.uses;
+  FreeSegment* node = freeNode(base);
+  node->next = pool.resident;
+  pool.resident = node;
+  pool.residentCount.store(pool.residentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  unlockPool();
+}
+
+// Releases the pages of the last `unused` resident segments, all but the
+// first few of the list: the ones given back longest ago, which stayed in
+// the pool since the trimmer last looked. True when more than the few stay
+// resident.
+bool trimPool(std::size_t unused) noexcept {
+  const std::size_t keep = keptResident();
+  if (!lockPool()) return true;  // next time
+  const std::size_t count = pool.residentCount.load(std::memory_order_relaxed);
+  unused = std::min(unused, count);
+  FreeSegment* batch = nullptr;
+  if (count > keep && unused > 0) {
+    const std::size_t stay = std::max(keep, count - unused);
+    if (stay == 0) {
+      batch = pool.resident;
+      pool.resident = nullptr;
+    } else {
+      FreeSegment* last = pool.resident;
+      for (std::size_t i = 1; i < stay; ++i) last = last->next;
+      batch = last->next;
+      last->next = nullptr;
+    }
+    pool.residentCount.store(stay, std::memory_order_relaxed);
+  }
+  pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
+  const bool more = pool.residentLow > keep;
+  unlockPool();
+  if (batch == nullptr) return more;
+  FreeSegment* tail = batch;
+  for (FreeSegment* node = batch; node != nullptr; node = node->next) {
+    releasePages(baseOf(node));
+    tail = node;
+  }
+  if (!lockPool()) {
+    while (batch != nullptr) {
+      FreeSegment* next = batch->next;
+      unmapSegment(baseOf(batch));
+      batch = next;
+    }
+    return more;
+  }
+  tail->next = pool.released;
+  pool.released = batch;
+  unlockPool();
+  return more;
+}
+
+// ---- The trimmer ----
+//
+// Releasing a segment's pages costs its next use a little per page (the
+// kernel marks each page clean, and the first write marks it dirty again;
+// much more under a hypervisor that shadows page tables), so pages are
+// released once the pool is idle, not after every deep call: a thread of the
+// library's own, started the first time a deep call leaves more than the
+// kept few resident, looks at the pool twice a second. After a half second
+// in which no segment was taken or given, it releases every resident
+// segment but the kept few. While threads keep using the pool, it releases
+// those that stayed in it, untouched, for ten seconds. Where no thread can
+// be started, the thread whose deep call ended releases them at once.
+constexpr long kTrimPeriodNanoseconds = 500'000'000;
+constexpr int kTrimWindowPeriods = 20;
+
+// 1 while the pool has more than the kept few resident: the trimmer waits
+// on it while it is 0.
+std::atomic<std::uint32_t> trimWanted{0};
+// The process the trimmer runs in: a forked child starts its own.
+std::atomic<pid_t> trimmerProcess{0};
+
+void* trimmerMain(void*) {
+  for (;;) {
+    trimWanted.wait(0, std::memory_order_acquire);
+    std::size_t usesSeen = 0;
+    if (lockPool()) {
+      pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
+      usesSeen = pool.uses;
+      unlockPool();
+    }
+    for (int periods = 1;; ++periods) {
+      timespec period{0, kTrimPeriodNanoseconds};
+      while (nanosleep(&period, &period) != 0 && errno == EINTR) {
+      }
+      std::size_t unused = 0;
+      bool idle = false;
+      if (lockPool()) {
+        idle = pool.uses == usesSeen;
+        usesSeen = pool.uses;
+        unused = idle ? pool.residentCount.load(std::memory_order_relaxed) : pool.residentLow;
+        unlockPool();
+      }
+      if (!idle && periods < kTrimWindowPeriods) continue;
+      trimWanted.store(0, std::memory_order_relaxed);
+      if (trimPool(unused)) trimWanted.store(1, std::memory_order_relaxed);
+      break;
+    }
+  }
+}
+
+// Starts the trimmer in this process if none runs; false when it cannot.
+bool startTrimmer() noexcept {
+  const pid_t here = getpid();
+  pid_t seen = trimmerProcess.load(std::memory_order_acquire);
+  if (seen == here) return true;
+  if (!trimmerProcess.compare_exchange_strong(seen, here, std::memory_order_acq_rel)) return true;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) {
+    trimmerProcess.store(0, std::memory_order_release);
+    return false;
+  }
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
+  // No signal is delivered to it: a program's handlers run on its own threads.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, &trimmerMain, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attr);
+  if (!started) trimmerProcess.store(0, std::memory_order_release);
+  return started;
+}
+
+// Called by a thread whose last switch in progress has returned: it may stay
+// idle from here on, and what it used must not stay resident on its account.
+void afterDeepCall() noexcept {
+  if (pool.residentCount.load(std::memory_order_relaxed) <= keptResident()) return;
+  if (trimWanted.load(std::memory_order_relaxed) != 0 && trimmerProcess.load(std::memory_order_relaxed) == getpid()) {
+    return;
+  }
+  if (!startTrimmer()) {
+    trimPool(pool.residentCount.load(std::memory_order_relaxed));
+    return;
+  }
+  if (trimWanted.exchange(1, std::memory_order_release) == 0) trimWanted.notify_one();
 }
 
 // ---- Switching ----
@@ -386,7 +569,8 @@ void unlink(Switch* sw) noexcept {
   leaveSegment(sw);
 }
 
-// Runs `run(context)` on the segment at `base`, then keeps or unmaps it.
+// Runs `run(context)` on the segment at `base`, then gives it back to the
+// pool.
 void runOnSegment(char* base, void (*run)(void*), void* context) {
   Switch& sw = *new (segmentHigh(base) - kRecordBytes) Switch;
   sw.run = run;
@@ -428,6 +612,7 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   std::exception_ptr error = std::move(sw.error);
   sw.~Switch();
   giveSegment(base);
+  if (self.switches == nullptr) afterDeepCall();
   switch (outcome) {
     case Outcome::Returned:
       return;
@@ -441,26 +626,28 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   }
 }
 
-// Sets the range to the known stack that holds `frame`, growing the main
-// thread's usable stack when the frame is near its end; true when the frame
+// Sets the range to the known stack that holds `frame`; true when the frame
 // has room there. A frame on no known stack has none, and the range is left.
 bool locate(std::uintptr_t frame) noexcept {
-  if (self.ownHigh == 0) learnOwnStack(frame);
-  const std::uintptr_t ownBottom = self.ownIsMain ? self.ownHigh - std::min(kMainStackCap, self.ownHigh)
-                                                    : self.ownLow;
-  if (self.ownHigh != 0 && holds(ownBottom, self.ownHigh, frame)) {
-    if (self.ownIsMain) {
-      while (frame < self.ownLow + kMargin && growMainStack(frame)) {
-      }
-    }
-    setRange(self.ownLow, self.ownHigh);
-    return frame - limit < span;
-  }
   for (Switch* sw = self.switches; sw != nullptr; sw = sw->outer) {
     if (holds(sw->low, sw->high, frame)) {
       setRange(sw->low, sw->high);
       return frame - limit < span;
     }
+  }
+  if (self.ownHigh == 0) {
+    learnOwnStack(frame);
+  } else if (self.ownIsMain && frame < self.ownLow) {
+    // Below what the main thread's stack had mapped: the program's own
+    // frames may have made the kernel map more since (a frame on another
+    // stack costs one call). A frame just above it is not worth a call at
+    // every deep call: the stack is looked at again when a frame is found
+    // below.
+    refreshMainStack();
+  }
+  if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
+    setRange(self.ownLow, self.ownHigh);
+    return frame - limit < span;
   }
   return false;
 }

@@ -7,14 +7,21 @@
 //
 // The work stays on the calling thread (thread-local state stays valid); a
 // segment switch costs about as much as a small allocation and happens once
-// per segment, not once per level. Segments are reused by the thread that took
-// them and unmapped when it ends. An exception thrown on a segment reaches the
-// caller unchanged. Known stacks: the thread's own (the main thread's bounds
-// follow the current RLIMIT_STACK) and the segments in use; work that starts
-// on any other stack (a user fiber, an alternate signal stack) moves to a
-// segment first. A thread exit, a cancellation or another language's
-// exception unwinds through it as through any call, also from inside a catch
-// handler. Switches are announced to AddressSanitizer and ThreadSanitizer.
+// per segment, not once per level. Segments come from a pool shared by the
+// whole process and go back to it when the switch returns, so none is tied
+// to a thread or outlives the work: the pool keeps the pages of the 8 MiB
+// used last, and a thread of the library's own gives the others' pages back
+// to the kernel (MADV_FREE, mappings kept) once the pool has been idle for
+// half a second. Segments stay mapped for the next deep call. An exception
+// thrown on a segment reaches the caller unchanged. Known stacks: the
+// thread's own and the segments in use; the main thread uses only as much of
+// its stack as the kernel has mapped (the program's own frames may have it
+// mapped further; the library never makes it grow), so a force needs no
+// address space beyond a segment. Work that starts on any other stack (a
+// user fiber, an alternate signal stack) moves to a segment first. A thread
+// exit, a cancellation or another language's exception unwinds through it as
+// through any call, also from inside a catch handler. Switches are announced
+// to AddressSanitizer and ThreadSanitizer.
 //
 // Not supported:
 // - A user stack that is an array in a frame of the thread's own stack (a
@@ -28,7 +35,7 @@
 //   does for a dropped fiber or coroutine) before dropping it.
 // - Under ThreadSanitizer, pthread_exit from work on a segment: the work runs
 //   as a fiber of its runtime, and its pthread_exit stops the process when
-//   called on one. pthread_cancel and returning work. A user fiber that
+//   called on one (pthread_cancel works there). A user fiber that
 //   swaps away from inside such work and is resumed later is followed under
 //   its own identity, not the segment's: ThreadSanitizer's stacks go wrong.
 
@@ -108,12 +115,13 @@ extern thread_local constinit std::uintptr_t span
     __attribute__((tls_model("initial-exec"), visibility("default")));
 
 // Runs `run(context)` with stack room: here when the frame lies on a known
-// stack with room, else on a segment of ours. Rethrows what `run` threw;
-// throws detail::MachineryExhausted when no segment can be mapped.
+// stack with room, else on a segment from the pool (mapped when the pool has
+// none). Rethrows what `run` threw; throws detail::MachineryExhausted when no
+// segment can be mapped.
 __attribute__((visibility("default"))) void runWithRoom(void (*run)(void*), void* context);
 
 
-// Test hook: while set, mapping a new segment fails (and no cached one is
+// Test hook: while set, mapping a new segment fails (and no pooled one is
 // taken), as when the address space or memory is exhausted.
 __attribute__((visibility("default"))) void failSegmentsForTesting(bool fail) noexcept;
 
@@ -153,11 +161,12 @@ decltype(auto) runSlow(F& f) {
 }  // namespace stack_detail
 
 // f(), run where at least a safe margin of stack is left: here when there is,
-// else on a heap segment. Costs a subtract and a compare when room is left.
+// else on a stack segment. Costs a subtract and a compare when room is left.
 // Throws what f throws, and detail::MachineryExhausted (a std::bad_alloc)
-// when no segment can be mapped. A thread exit or cancellation inside f
-// unwinds through it as through any call; on a segment, f runs with the
-// caller's caught exceptions set aside (see detail::HandlingSetAside).
+// when no segment can be mapped (never a signal: the main thread's stack is
+// not grown). A thread exit or cancellation inside f unwinds through it as
+// through any call; on a segment, f runs with the caller's caught exceptions
+// set aside (see detail::HandlingSetAside).
 template <class F>
 decltype(auto) withStackRoom(F&& f) {
   if (stack_detail::hasRoom()) [[likely]] {
