@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -292,7 +293,18 @@ TEST(Depth, DeepChainsWorkOnEveryStack) {
   EXPECT_EQ(depth_check::failuresOnEveryStack(cases()), "");
 }
 
+// Writes `bytes` of this thread's stack below the caller's frame, so that the
+// kernel has mapped them, as a program's own deeper calls would have.
+[[gnu::noinline]] void useStack(std::size_t bytes) {
+  volatile char* block = static_cast<volatile char*>(__builtin_alloca(bytes));
+  for (std::size_t i = 0; i < bytes; i += 1024) block[i] = 1;
+}
+
+// The main thread uses only the part of its stack the kernel has mapped (its
+// own frames grow it, the library never does): with a megabyte of it mapped,
+// as by any program past its first calls, shallow work runs right there.
 TEST(Depth, ShallowWorkStaysOnTheCallersStack) {
+  useStack(std::size_t{1} << 20);
   const void* outer = __builtin_frame_address(0);
   const void* inner = nullptr;
   basis::withStackRoom([&] { inner = __builtin_frame_address(0); });
