@@ -16,6 +16,7 @@
 
 #include "depth_check.hpp"
 #include "drop_check.hpp"
+#include "drop_suites.hpp"
 #include "layers.hpp"
 
 namespace {
@@ -68,31 +69,6 @@ const std::vector<Kind>& kinds() {
   return all;
 }
 
-class Drop : public testing::TestWithParam<std::tuple<std::size_t, Holder>> {};
-
-TEST_P(Drop, AValueIsFreedToItsBottom) {
-  const auto [kind, holder] = GetParam();
-  EXPECT_EQ(drop_check::failuresBothOrders({kinds()[kind]}, kDepth, holder, kSeconds), "");
-}
-
-class LongDrop : public testing::TestWithParam<std::size_t> {};
-
-TEST_P(LongDrop, TenMillionLinksAreFreedOnA64KiBThread) {
-  EXPECT_EQ(drop_check::freed(kinds()[GetParam()], kLongDepth, Holder::SmallThread, drop_check::Order::HolderFirst,
-                              kSeconds),
-            "");
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKind, LongDrop, testing::Range(std::size_t{0}, std::size_t{3}));
-
-std::string caseName(const testing::TestParamInfo<std::tuple<std::size_t, Holder>>& info) {
-  const char* kindIds[] = {"Fix", "Mu", "Nu"};
-  return std::string(kindIds[std::get<0>(info.param)]) + drop_check::id(std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKindAndHolder, Drop,
-                         testing::Combine(testing::Range(std::size_t{0}, std::size_t{3}),
-                                          testing::ValuesIn(drop_check::kHolders)),
-                         caseName);
+DROP_CHECK_SUITES(AValueIsFreedToItsBottom, kinds, kDepth, kLongDepth, kSeconds, "Fix", "Mu", "Nu");
 
 }  // namespace
