@@ -31,7 +31,9 @@
 #include <knotloom/knotloom.hpp>
 
 #include "depth_check.hpp"
+#include "drop_basis.hpp"
 #include "drop_check.hpp"
+#include "drop_juxtor.hpp"
 #include "failing_malloc.hpp"
 
 namespace {
@@ -73,39 +75,9 @@ struct CountDown {
   }
 };
 
-const std::vector<Kind>& kinds() {
-  static const std::vector<Kind> all = {
-      {"deferred cells",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         Lazy<Int> c = Lazy<Int>::defer([bottom] { return Int{0}; });
-         for (Int i = 0; i < depth; ++i) c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
-         return c;
-       }},
-      {"a lazy list",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         auto xs = List<Int>::lazy([bottom] { return List<Int>(); });
-         for (Int i = 0; i < depth; ++i) xs = List<Int>::cons(Lazy<Int>(i), std::move(xs));
-         return xs;
-       }},
-      {"closures holding the functions below",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         std::function<Int(const Int&)> f = [bottom](const Int& e) { return e; };
-         for (Int i = 0; i < depth; ++i) f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int v) { return v + 1; }, f);
-         return f;
-       }},
-      {"unzip levels",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         using P = std::pair<Int, Int>;
-         auto xs = List<P>::lazy([bottom] { return List<P>(); });
-         for (Int i = 0; i < depth; ++i) xs = List<P>::cons(P(i, -i), std::move(xs));
-         auto halves = juxtor::unzip(xs);
-         List<Int> at = halves.first;
-         while (auto u = at.uncons()) {
-           List<Int> rest = u->second;
-           at = std::move(rest);
-         }
-         return halves;
-       }},
+// The Fix, Mu and Nu layers over the list layer.
+std::vector<Kind> knotloomKinds() {
+  return {
       {"Fix layers",
        [](Int depth, MarkerRef bottom) -> std::any {
          using X = knotloom::Fix<LayerTag>;
@@ -128,6 +100,17 @@ const std::vector<Kind>& kinds() {
          return n;
        }},
   };
+}
+
+// Every kind of chain: basis's and juxtor's as their own drop tests build
+// them, then knotloom's.
+const std::vector<Kind>& kinds() {
+  static const std::vector<Kind> all = [] {
+    std::vector<Kind> kinds = drop_check::basisKinds();
+    kinds.push_back({"unzip levels", &drop_check::unzipped});
+    for (Kind& k : knotloomKinds()) kinds.push_back(std::move(k));
+    return kinds;
+  }();
   return all;
 }
 

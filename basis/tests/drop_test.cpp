@@ -18,6 +18,7 @@
 #include "basis/lazy.hpp"
 #include "basis/lazy_list.hpp"
 #include "depth_check.hpp"
+#include "drop_basis.hpp"
 #include "drop_check.hpp"
 #include "drop_suites.hpp"
 
@@ -37,31 +38,7 @@ constexpr Int kDropDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
 constexpr Int kLongDropDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
 constexpr unsigned kSeconds = 60;
 
-const std::vector<Kind>& kinds() {
-  static const std::vector<Kind> all = {
-      {"deferred cells",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         Lazy<Int> c = Lazy<Int>::defer([bottom] { return Int{0}; });
-         for (Int i = 0; i < depth; ++i) c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
-         return c;
-       }},
-      {"a lazy list",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         auto xs = basis::List<Int>::lazy([bottom] { return basis::List<Int>(); });
-         for (Int i = 0; i < depth; ++i) xs = basis::List<Int>::cons(Lazy<Int>(i), std::move(xs));
-         return xs;
-       }},
-      {"closures holding the functions below",
-       [](Int depth, MarkerRef bottom) -> std::any {
-         std::function<Int(const Int&)> f = [bottom](const Int& e) { return e; };
-         for (Int i = 0; i < depth; ++i) {
-           f = basis::Functor<basis::FunctionFrom<Int>>::fmap([](Int v) { return v + 1; }, f);
-         }
-         return f;
-       }},
-  };
-  return all;
-}
+const std::vector<Kind>& kinds() { return drop_check::basisKinds(); }
 
 DROP_CHECK_SUITES(AChainIsFreedToItsBottom, kinds, kDropDepth, kLongDropDepth, kSeconds, "Cells", "LazyList", "Closures");
 

@@ -17,6 +17,7 @@
 
 #include "depth_check.hpp"
 #include "drop_check.hpp"
+#include "drop_juxtor.hpp"
 
 namespace {
 
@@ -36,22 +37,9 @@ constexpr Int kDepth = depth_check::kSanitized ? 20'000 : 200'000;
 constexpr Int kShort = 10;
 constexpr unsigned kSeconds = 60;
 
-// The unzip of `depth` pairs whose left side was read to its end, so the
-// right side alone holds every level.
-std::any unzipped(Int depth, MarkerRef bottom) {
-  auto xs = List<Pair>::lazy([bottom] { return List<Pair>(); });
-  for (Int i = 0; i < depth; ++i) xs = List<Pair>::cons(Pair(i, -i), std::move(xs));
-  auto halves = juxtor::unzip(xs);
-  List<Int> at = halves.first;
-  while (auto u = at.uncons()) {
-    List<Int> rest = u->second;
-    at = std::move(rest);
-  }
-  return halves;
-}
 
 const std::vector<Kind>& kinds() {
-  static const std::vector<Kind> all = {{"unzip levels", &unzipped}};
+  static const std::vector<Kind> all = {{"unzip levels", &drop_check::unzipped}};
   return all;
 }
 
