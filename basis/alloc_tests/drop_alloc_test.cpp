@@ -35,6 +35,7 @@
 #include "drop_check.hpp"
 #include "drop_juxtor.hpp"
 #include "failing_malloc.hpp"
+#include "stack_probes.hpp"
 
 namespace {
 
@@ -201,18 +202,6 @@ TEST(DropAllocationFailure, ADeepChainIsFreedByAThreadWithoutMemory) {
   }
 }
 
-// Recurses until the stack check finds no room, then runs f there.
-template <class F>
-void atStackEnd(F&& f) {
-  if (basis::stack_detail::hasRoom()) {
-    volatile char pad[512];
-    pad[0] = 0;
-    atStackEnd(f);
-    pad[1] = pad[0];  // keeps the call from becoming a jump
-  } else {
-    f();
-  }
-}
 
 // At the end of a thread's stack, with no segment to move to, after
 // thousands of earlier frees there and with every allocation failing, a deep
@@ -229,7 +218,7 @@ TEST(DropAllocationFailure, ADeepChainIsFreedAtTheStacksEndWithoutSegmentsOrMemo
                                     basis::stack_detail::failSegmentsForTesting(true);
                                     onFreshThread([&] {
                                       basis::withStackRoom([] {});  // finds the thread's stack
-                                      atStackEnd([&] {
+                                      stack_probes::atStackEnd([&] {
                                         while (!earlier.empty()) earlier.pop_back();
                                         failing = Failing::FromThenOn;
                                         allocationsLeft = 0;

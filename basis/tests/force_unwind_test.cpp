@@ -25,6 +25,7 @@
 #include "basis/lazy.hpp"
 #include "basis/stack.hpp"
 #include "depth_check.hpp"
+#include "stack_probes.hpp"
 
 #ifdef BASIS_ASAN
 #include <sanitizer/asan_interface.h>
@@ -48,17 +49,6 @@ Lazy<Int> chainOver(Lazy<Int> bottom, Int depth) {
   return c;
 }
 
-// Whether the calling frame lies on the calling thread's own stack.
-bool onOwnStack() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return true;
-  void* low = nullptr;
-  std::size_t size = 0;
-  pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  auto* frame = static_cast<char*>(__builtin_frame_address(0));
-  return frame >= static_cast<char*>(low) && frame < static_cast<char*>(low) + size;
-}
 
 // ---- A thread ended inside a catch handler ----
 
@@ -89,7 +79,7 @@ const Ending kEndings[] = {
 const Ending* ending = nullptr;
 
 void endTheThread() {
-  endedOnSegment = !onOwnStack();
+  endedOnSegment = !stack_probes::onOwnStack();
   ending->end();
 }
 
@@ -248,13 +238,6 @@ TEST(ForceUnwind, ADroppedCoroutineLeavesItsCellsPending) {
 
 // ---- An exception of another language ----
 
-void raiseForeign() {
-  auto* e = new _Unwind_Exception{};
-  e->exception_class = 0x4241534953464f52;  // not a C++ exception's class
-  e->exception_cleanup = [](_Unwind_Reason_Code, _Unwind_Exception* x) { delete x; };
-  _Unwind_RaiseException(e);
-  std::abort();  // no handler
-}
 
 TEST(ForceUnwind, AForeignExceptionThroughForcesOfAnyDepthLeavesNoUncaughtException) {
   // One thread, one depth after another: a wrong count would add up.
@@ -264,7 +247,7 @@ TEST(ForceUnwind, AForeignExceptionThroughForcesOfAnyDepthLeavesNoUncaughtExcept
     for (const Int depth : {Int{0}, Int{1}, Int{1'000}, kDepth}) {
       bool raise = true;
       const Lazy<Int> bottom = Lazy<Int>::defer([&raise] {
-        if (raise) raiseForeign();
+        if (raise) stack_probes::raiseForeign();
         return Int{0};
       });
       const Lazy<Int> top = chainOver(bottom, depth);

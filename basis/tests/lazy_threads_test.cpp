@@ -25,6 +25,7 @@
 
 #include "basis/lazy.hpp"
 #include "depth_check.hpp"
+#include "stack_probes.hpp"
 
 namespace {
 
@@ -299,20 +300,13 @@ TEST(LazyThreads, ARunOutOfTheLibrarysMemoryLeavesEveryCellOnTheWayPending) {
 // An exception of another language raised inside a computation reaches the
 // caller as itself: the call never returns as if it had a value, and the
 // cell is forced again later.
-void raiseForeign() {
-  auto* e = new _Unwind_Exception{};
-  e->exception_class = 0x4241534953464f52;  // not a C++ exception's class
-  e->exception_cleanup = [](_Unwind_Reason_Code, _Unwind_Exception* x) { delete x; };
-  _Unwind_RaiseException(e);
-  std::abort();  // no handler
-}
 
 TEST(LazyThreads, AForeignExceptionPassesThroughAndLeavesTheCellPending) {
   const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
     watchdog(20);
     int runs = 0;
     auto cell = Lazy<int>::defer([&] {
-      if (runs++ == 0) raiseForeign();
+      if (runs++ == 0) stack_probes::raiseForeign();
       return 9;
     });
     bool caught = false;

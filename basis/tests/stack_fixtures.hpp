@@ -15,6 +15,7 @@
 #include "basis/lazy.hpp"
 #include "basis/stack.hpp"
 #include "depth_check.hpp"
+#include "stack_probes.hpp"
 
 #ifdef BASIS_ASAN
 #include <sanitizer/asan_interface.h>
@@ -25,6 +26,9 @@
 #endif
 
 namespace stack_fixtures {
+
+using stack_probes::atStackEnd;
+using stack_probes::onOwnStack;
 
 using basis::Lazy;
 using depth_check::expectEq;
@@ -71,17 +75,6 @@ inline Int descend(Int depth, void (*bottom)()) {
   return basis::withStackRoom([&] { return descend(depth - 1, bottom); }) + 1;
 }
 
-// Whether the calling frame lies on the calling thread's own stack.
-inline bool onOwnStack() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return true;
-  void* low = nullptr;
-  std::size_t size = 0;
-  pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  auto* frame = static_cast<char*>(__builtin_frame_address(0));
-  return frame >= static_cast<char*>(low) && frame < static_cast<char*>(low) + size;
-}
 
 // A ucontext fiber on a stack of the caller's, whose switches are announced
 // to AddressSanitizer and ThreadSanitizer as the library announces its own.
@@ -211,17 +204,5 @@ struct Layout {
   }
 };
 
-// Recurses until the stack check finds no room, then runs f there.
-template <class F>
-void atStackEnd(F&& f) {
-  if (basis::stack_detail::hasRoom()) {
-    volatile char pad[512];
-    pad[0] = 0;
-    atStackEnd(f);
-    pad[1] = pad[0];  // keeps the call from becoming a jump
-  } else {
-    f();
-  }
-}
 
 }  // namespace stack_fixtures
