@@ -190,12 +190,14 @@ TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
                                     alarm(300);
                                     std::string report;
                                     std::thread t([&] {
+                                      // Built first, so that the forces follow
+                                      // one another.
+                                      Lazy<Int> tops[2] = {chain(kDepth), chain(kDepth)};
                                       long faults[2] = {0, 0};
-                                      for (long& f : faults) {
-                                        Lazy<Int> top = chain(kDepth);
+                                      for (int i = 0; i < 2; ++i) {
                                         const long before = threadFaults();
-                                        report = expectEq(top.force(), kDepth);
-                                        f = threadFaults() - before;
+                                        report = expectEq(tops[i].force(), kDepth);
+                                        faults[i] = threadFaults() - before;
                                         if (!report.empty()) return;
                                       }
                                       if (faults[0] < 1000) {
