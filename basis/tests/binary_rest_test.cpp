@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -201,6 +202,24 @@ TEST(BinaryRest, AGetTakesOverAStringHandedOverByValue) {
   s.assign(s.size(), '#');  // the string is used again
   EXPECT_EQ(g.getWord64be(), 0x0102030405060708u);
   EXPECT_EQ(g.rest(), std::string(30, 'r'));
+}
+
+// A Get over a std::string the caller keeps owns a copy of it, as a decode
+// from one does: the caller's string may change or die while the cursor and
+// its rest read on. A view lends the bytes.
+TEST(BinaryRest, AGetOverAKeptStringOwnsACopy) {
+  const std::string bytes = encode(std::uint64_t{0x0102030405060708}) + std::string(30, 'r');
+  std::string s = bytes;
+  std::optional<Get> g;
+  g.emplace(s);
+  EXPECT_NE(g->rest().chunks().at(0).data(), s.data());
+  s.assign(s.size(), '#');
+  EXPECT_EQ(g->getWord64be(), 0x0102030405060708u);
+  EXPECT_EQ(g->rest(), std::string(30, 'r'));
+
+  std::string lent = bytes;
+  Get borrowing{std::string_view(lent)};
+  EXPECT_EQ(borrowing.rest().chunks().at(0).data(), lent.data());
 }
 
 // A loop decoding one value after another from an lvalue string or a moved

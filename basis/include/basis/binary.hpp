@@ -120,18 +120,24 @@ class Rest {
 // first failure fixes the message and the position.
 class Get {
  public:
-  // Borrows the caller's bytes (a std::string_view, or a std::string lvalue
-  // read through one), which must outlive the Get and its rest.
+  // Borrows the bytes of a std::string_view, which must outlive the Get and
+  // its rest.
   explicit Get(std::string_view input BASIS_LIFETIMEBOUND);
   // Owns a std::string handed over by value (a temporary or a moved string),
   // taken over without copying.
   template <class S>
     requires(std::same_as<std::remove_cvref_t<S>, std::string> && !std::is_lvalue_reference_v<S>)
   explicit Get(S&& input) : Get(Rest::take(std::forward<S>(input))) {}
+  // Owns a copy of a std::string the caller keeps (an lvalue), made once:
+  // O(size). Pass std::string_view(s) to read it in place instead.
+  template <class S>
+    requires std::same_as<S, std::string>
+  explicit Get(const S& input) : Get(Rest::take(input)) {}
   // Borrows input arriving as chunks, read as their concatenation; a read
   // that straddles chunks gathers the bytes it needs. Empty chunks are
-  // skipped. The chunks' bytes must outlive the Get and its rest.
-  explicit Get(std::vector<std::string_view> chunks BASIS_LIFETIMEBOUND);
+  // skipped. The vector is taken over; the bytes its views show must outlive
+  // the Get and its rest.
+  explicit Get(std::vector<std::string_view> chunks);
   // Continues from an earlier decoder's rest, sharing its bytes. O(1).
   explicit Get(Rest input) noexcept;
 
@@ -259,9 +265,10 @@ Result<T> decode(const S& input) {
   return r;
 }
 // The same over input arriving in chunks. Borrows: the rest refers to the
-// chunks' bytes, which must outlive it. O(bytes read + chunks).
+// bytes the chunks show, which must outlive it (the vector itself is taken
+// over). O(bytes read + chunks).
 template <class T>
-Result<T> decode(std::vector<std::string_view> chunks BASIS_LIFETIMEBOUND) {
+Result<T> decode(std::vector<std::string_view> chunks) {
   Get g(std::move(chunks));
   return runGet<T>([](Get& h) { return Binary<T>::get(h); }, g);
 }
