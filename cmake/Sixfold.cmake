@@ -154,6 +154,7 @@ function(sixfold_bench name)
   endif()
   add_executable(${name}_bench ${srcs})
   target_compile_options(${name}_bench PRIVATE ${SIXFOLD_WARNINGS})
+  target_include_directories(${name}_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_bench PRIVATE ${name}::${name} ${ARG_LIBS} benchmark::benchmark)
   if(SIXFOLD_BUILD_TESTS)
     add_test(NAME ${name}.BenchmarkSmokeRun

@@ -14,6 +14,7 @@
 #include "basis/functor.hpp"
 #include "basis/lazy.hpp"
 #include "basis/lazy_list.hpp"
+#include "free_timing.hpp"
 
 namespace {
 
@@ -47,18 +48,7 @@ basis::expr::Exp apps(Int depth) {
   return e;
 }
 
-// Builds a chain with `make` per iteration untimed, then times its free.
-template <class Make>
-void freeChain(benchmark::State& state, Make make) {
-  const Int depth = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto chain = make(depth);
-    state.ResumeTiming();
-    { auto gone = std::move(chain); }
-  }
-  state.SetItemsProcessed(state.iterations() * depth);
-}
+using free_timing::freeChain;
 
 void BM_FreeCells(benchmark::State& state) { freeChain(state, cells); }
 void BM_FreeList(benchmark::State& state) { freeChain(state, list); }

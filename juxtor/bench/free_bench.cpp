@@ -10,6 +10,8 @@
 #include <basis/lazy_list.hpp>
 #include <juxtor/juxtor.hpp>
 
+#include "free_timing.hpp"
+
 namespace {
 
 using Int = std::int64_t;
@@ -30,16 +32,7 @@ std::pair<List<Int>, List<Int>> unzipped(Int depth) {
   return halves;
 }
 
-void BM_FreeUnzip(benchmark::State& state) {
-  const Int depth = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto halves = unzipped(depth);
-    state.ResumeTiming();
-    { auto gone = std::move(halves); }
-  }
-  state.SetItemsProcessed(state.iterations() * depth);
-}
+void BM_FreeUnzip(benchmark::State& state) { free_timing::freeChain(state, unzipped); }
 BENCHMARK(BM_FreeUnzip)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

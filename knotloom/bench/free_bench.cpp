@@ -10,6 +10,8 @@
 
 #include <knotloom/knotloom.hpp>
 
+#include "free_timing.hpp"
+
 namespace {
 
 // The list layer: nothing, or an element and one child.
@@ -62,17 +64,7 @@ knotloom::Nu<FreeTag> nuList(Int n) {
   return m;
 }
 
-template <class Make>
-void freeChain(benchmark::State& state, Make make) {
-  const Int depth = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto chain = make(depth);
-    state.ResumeTiming();
-    { auto gone = std::move(chain); }
-  }
-  state.SetItemsProcessed(state.iterations() * depth);
-}
+using free_timing::freeChain;
 
 void BM_FreeFix(benchmark::State& state) { freeChain(state, fixList); }
 void BM_FreeMu(benchmark::State& state) { freeChain(state, muList); }
