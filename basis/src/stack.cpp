@@ -80,6 +80,11 @@ struct Switch;
 // allocates.
 struct FreeSegment {
   FreeSegment* next;
+#ifdef BASIS_TSAN
+  // ThreadSanitizer's fiber for the segment: made at its first use and kept
+  // with it while it is mapped, since making one costs milliseconds.
+  void* fiber;
+#endif
 };
 
 // Everything a thread keeps: trivially destructible, so that no destructor
@@ -245,7 +250,13 @@ char* mapSegment() noexcept {
   return base;
 }
 
-void unmapSegment(char* base) noexcept { munmap(base, segmentBytes()); }
+// Unmaps a segment that is not in use, with its fiber under ThreadSanitizer.
+void unmapSegment(char* base) noexcept {
+#ifdef BASIS_TSAN
+  if (void* fiber = freeNode(base)->fiber) __tsan_destroy_fiber(fiber);
+#endif
+  munmap(base, segmentBytes());
+}
 
 // Gives a free segment's pages back to the kernel, all but the top page
 // (which holds its link in the pool). MADV_FREE keeps the pages until memory
@@ -330,13 +341,17 @@ char* trySegment() noexcept {
   return mapSegment();
 }
 
-void giveSegment(char* base) noexcept {
+// Gives a segment back to the pool (`fiber`: its ThreadSanitizer fiber).
+void giveSegment(char* base, [[maybe_unused]] void* fiber) noexcept {
+  FreeSegment* node = freeNode(base);
+#ifdef BASIS_TSAN
+  node->fiber = fiber;
+#endif
   if (!lockPool()) {
     unmapSegment(base);
     return;
   }
   ++pool.uses;
-  FreeSegment* node = freeNode(base);
   node->next = pool.resident;
   pool.resident = node;
   pool.residentCount.store(pool.residentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -532,8 +547,19 @@ void unlink(Switch* sw) noexcept {
   if (sw->outer) sw->outer->inner = sw->inner;
 }
 
+// The two functions that enter and leave a segment never return. Under
+// ThreadSanitizer they stay out of its call stacks: the fiber kept with a
+// segment would otherwise gain their frames at every use.
+#if defined(BASIS_TSAN) && defined(__clang__)
+#define BASIS_OFF_TSAN_STACKS __attribute__((disable_sanitizer_instrumentation))
+#elif defined(BASIS_TSAN)
+#define BASIS_OFF_TSAN_STACKS __attribute__((no_sanitize_thread))
+#else
+#define BASIS_OFF_TSAN_STACKS
+#endif
+
 // Back to the caller of the switch; the segment's frames are abandoned.
-[[noreturn]] void leaveSegment(Switch* sw) noexcept {
+[[noreturn]] BASIS_OFF_TSAN_STACKS void leaveSegment(Switch* sw) noexcept {
 #ifdef BASIS_ASAN
   __sanitizer_start_switch_fiber(nullptr, sw->callerBottom, sw->callerSize);
 #endif
@@ -544,7 +570,7 @@ void unlink(Switch* sw) noexcept {
   __builtin_unreachable();
 }
 
-[[noreturn]] void segmentEntry(fc::transfer_t from) noexcept {
+[[noreturn]] BASIS_OFF_TSAN_STACKS void segmentEntry(fc::transfer_t from) noexcept {
   auto* sw = static_cast<Switch*>(from.data);
   sw->caller = from.fctx;
 #ifdef BASIS_ASAN
@@ -572,6 +598,10 @@ void unlink(Switch* sw) noexcept {
 // Runs `run(context)` on the segment at `base`, then gives it back to the
 // pool.
 void runOnSegment(char* base, void (*run)(void*), void* context) {
+  void* fiber = nullptr;
+#ifdef BASIS_TSAN
+  fiber = freeNode(base)->fiber;  // null in a fresh mapping; read before the record covers it
+#endif
   Switch& sw = *new (segmentHigh(base) - kRecordBytes) Switch;
   sw.run = run;
   sw.context = context;
@@ -588,7 +618,7 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
 
 #ifdef BASIS_TSAN
   sw.callerFiber = __tsan_get_current_fiber();
-  void* fiber = __tsan_create_fiber(0);
+  if (fiber == nullptr) fiber = __tsan_create_fiber(0);
   __tsan_switch_to_fiber(fiber, 0);
 #endif
 #ifdef BASIS_ASAN
@@ -601,9 +631,6 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   // Frames left unfinished on the segment leave their poisoned redzones.
   if (sw.outcome == Outcome::Unwinding) __asan_unpoison_memory_region(segmentLow(base), kSegmentSize);
 #endif
-#ifdef BASIS_TSAN
-  __tsan_destroy_fiber(fiber);
-#endif
 
   unlink(&sw);
   limit = sw.callerLimit;
@@ -611,7 +638,7 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
   const Outcome outcome = sw.outcome;
   std::exception_ptr error = std::move(sw.error);
   sw.~Switch();
-  giveSegment(base);
+  giveSegment(base, fiber);
   if (self.switches == nullptr) afterDeepCall();
   switch (outcome) {
     case Outcome::Returned:

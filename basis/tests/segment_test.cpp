@@ -12,6 +12,7 @@
 #include <alloca.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +147,10 @@ Segments settledSegments() {
 std::string mib(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 
 TEST(Segments, AnIdleThreadKeepsLittleOfItsSegmentsResident) {
+#ifdef BASIS_TSAN
+  GTEST_SKIP() << "a force deep enough to fill more than 16 MiB of segments takes minutes under "
+                  "ThreadSanitizer, whose deadlock detector copies the call stack at every new atomic";
+#endif
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(120);
@@ -182,6 +187,10 @@ long threadFaults() {
 }
 
 TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
+#ifdef BASIS_TSAN
+  GTEST_SKIP() << "ThreadSanitizer's runtime takes page faults of its own for the memory a force writes "
+                  "(its shadow), and the thread's count cannot tell them from the stack's";
+#endif
   // A tenth of the depth under the sanitizers, whose frames are larger and
   // whose runs are ten times slower.
   constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
@@ -208,6 +217,44 @@ TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
                                       }
                                     });
                                     t.join();
+                                    return report;
+                                  }),
+            "");
+}
+
+// A thread whose stack is smaller than the margin a force keeps runs every
+// computation on a segment: each switch takes a segment from the pool and
+// gives it back. The switches stay cheap at any count, also under
+// ThreadSanitizer, which is told of each one as a fiber switch (its record of
+// a segment is kept with the segment, since making one takes milliseconds).
+TEST(Segments, ForcesOnAThreadWithoutRoomSwitchCheaplyAtAnyCount) {
+  EXPECT_EQ(depth_check::isolated(Stack::Default,
+                                  []() -> std::string {
+                                    alarm(120);
+                                    static std::string report;
+                                    report = "thread did not run";
+                                    pthread_attr_t attr;
+                                    pthread_attr_init(&attr);
+                                    pthread_attr_setstacksize(&attr, std::size_t{64} << 10);
+                                    pthread_t thread;
+                                    const int rc = pthread_create(&thread, &attr, [](void*) -> void* {
+                                      // More uses of one segment than a fiber's call stack holds frames.
+                                      constexpr Int kForces = 40'000;
+                                      const auto start = std::chrono::steady_clock::now();
+                                      for (Int i = 0; i < kForces; ++i) {
+                                        if (Lazy<Int>::defer([i] { return i; }).force() != i) {
+                                          report = "a force gave a wrong value";
+                                          return nullptr;
+                                        }
+                                      }
+                                      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                                      report = took.count() < 20 ? ""
+                                                                 : std::to_string(kForces) + " forces took " +
+                                                                       std::to_string(took.count()) + " s";
+                                      return nullptr;
+                                    }, nullptr);
+                                    pthread_attr_destroy(&attr);
+                                    if (rc != 0 || pthread_join(thread, nullptr) != 0) return "thread failed";
                                     return report;
                                   }),
             "");
@@ -240,6 +287,10 @@ bool endAThreadDeeply() {
 }
 
 TEST(Segments, ThreadsWhoseKeyDestructorsGoDeepLeaveNoSegmentBehind) {
+#ifdef BASIS_TSAN
+  GTEST_SKIP() << "ThreadSanitizer's runtime has given up the thread's allocator by the later rounds of key "
+                  "destructors: a plain new there crashes it, with or without this library";
+#endif
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(120);

@@ -134,7 +134,7 @@ std::string onFiberAt(const Layout& layout, std::size_t offset) {
   return fiberReport;
 }
 
-void onAltStack(int) { fiberReport = forceAndDrop(); }
+[[maybe_unused]] void onAltStack(int) { fiberReport = forceAndDrop(); }
 
 TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
   const std::vector<depth_check::Case> cases = {
@@ -142,6 +142,10 @@ TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
        [] { return Layout().run([](const Layout& l) { return onFiberAt(l, Layout::kAboveAt); }); }},
       {"a 256 KiB fiber below the thread's stack",
        [] { return Layout().run([](const Layout& l) { return onFiberAt(l, Layout::kBelowAt); }); }},
+#ifndef BASIS_TSAN
+      // ThreadSanitizer reports the allocations a handler makes (this one
+      // deliberately), and cannot follow a user fiber that swaps away from
+      // work on a segment (stack.hpp).
       {"a signal handler on a 64 KiB alternate stack above the thread's",
        [] {
          return Layout().run([](const Layout& l) -> std::string {
@@ -186,6 +190,7 @@ TEST(StackRoom, DeepChainsOnStacksThatAreNotTheThreads) {
          if (!fiberReport.empty()) return "on the fiber: " + fiberReport;
          return forceAndDrop();
        }},
+#endif
   };
   for (const depth_check::Case& c : cases) EXPECT_EQ(depth_check::isolated(Stack::Default, c.check), "") << c.name;
 }
