@@ -42,4 +42,38 @@ const std::vector<Kind>& kinds() { return drop_check::basisKinds(); }
 
 DROP_CHECK_SUITES(AChainIsFreedToItsBottom, kinds, kDropDepth, kLongDropDepth, kSeconds, "Cells", "LazyList", "Closures");
 
+// A node whose destructor looks at a Ref the program keeps, the one being
+// reset, while the reset frees the node and what it held.
+struct ResetWatcher : basis::RefCounted {
+  basis::Ref<ResetWatcher> child;
+  ~ResetWatcher();
+};
+basis::Ref<ResetWatcher> watchedRoot;
+std::vector<bool> rootSeenNull;  // a destructor's view of watchedRoot, in order
+bool replaceRootAtLeaf = false;
+
+ResetWatcher::~ResetWatcher() {
+  rootSeenNull.push_back(watchedRoot == nullptr);
+  if (replaceRootAtLeaf && !child) {
+    replaceRootAtLeaf = false;
+    watchedRoot = basis::makeRef<ResetWatcher>();
+  }
+}
+
+TEST(DropRef, AResetRefIsNullBeforeAnyDestructorRuns) {
+  watchedRoot = basis::makeRef<ResetWatcher>();
+  watchedRoot->child = basis::makeRef<ResetWatcher>();
+  rootSeenNull.clear();
+  watchedRoot.reset();
+  EXPECT_EQ(rootSeenNull, (std::vector<bool>{true, true}));
+
+  // A destructor may give that Ref a new target, which it keeps.
+  watchedRoot = basis::makeRef<ResetWatcher>();
+  watchedRoot->child = basis::makeRef<ResetWatcher>();
+  replaceRootAtLeaf = true;
+  watchedRoot.reset();
+  EXPECT_TRUE(watchedRoot);
+  watchedRoot.reset();
+}
+
 }  // namespace

@@ -167,10 +167,11 @@ class Ref {
   T* detach() noexcept { return std::exchange(p_, nullptr); }
 
   // Releases the reference; the last one frees the target (destroyCounted:
-  // O(1) stack, no allocation, never throws).
+  // O(1) stack, no allocation, never throws). The Ref is null before any
+  // destructor runs, so a destructor may read it or assign to it.
   void reset() noexcept {
-    if (p_ && p_->release()) destroyCounted(p_);
-    p_ = nullptr;
+    T* p = std::exchange(p_, nullptr);
+    if (p && p->release()) destroyCounted(p);
   }
 
   T* get() const noexcept { return p_; }
