@@ -33,6 +33,14 @@
 //   breaks, but that segment stays mapped until the process ends. Unwind a
 //   fiber (resume it to its end, or let its library unwind it, as Boost
 //   does for a dropped fiber or coroutine) before dropping it.
+// - Deep work in a signal handler that interrupted malloc: a thread's first
+//   deep call reads its stack's bounds (glibc allocates there), and a deep
+//   call that leaves more than 8 MiB of segments resident may start the
+//   pool's thread. Deep work is as async-signal-safe as malloc.
+// - A computation that suspends its fiber while the code that resumed the
+//   fiber is in a catch handler: the caught exceptions are set aside for the
+//   thread (see detail::HandlingSetAside), so that handler's exception is out
+//   of view until the computation ends. Resume such fibers outside handlers.
 // - Under ThreadSanitizer, pthread_exit from work on a segment: the work runs
 //   as a fiber of its runtime, and its pthread_exit stops the process when
 //   called on one (pthread_cancel works there). A user fiber that
