@@ -222,20 +222,29 @@ TEST(BinaryRest, AGetOverAKeptStringOwnsACopy) {
   EXPECT_EQ(borrowing.rest().chunks().at(0).data(), lent.data());
 }
 
-// A loop decoding one value after another from an lvalue string or a moved
-// one: the first decode copies or takes the bytes once, the rest share them.
-// At 16 times the values, the least CPU time of a few runs stays well under
-// 16 * 16 times as long.
-TEST(BinaryRest, DecodingOneValueAfterAnotherFromAStringIsLinear) {
+// A loop decoding one value after another, however it starts (a view,
+// chunks, a kept string whose rest is copied once, a moved string taken
+// over): every later decode shares the rest's bytes. At 16 times the values,
+// the least CPU time of a few runs stays well under 16 * 16 times as long.
+TEST(BinaryRest, DecodingOneValueAfterAnotherIsLinearFromEveryStart) {
   using Pair = std::pair<std::uint64_t, std::uint64_t>;
-  auto leastTime = [](std::size_t n, bool moved) {
+  enum class Start { View, Chunks, KeptString, MovedString };
+  auto leastTime = [](std::size_t n, Start from) {
     std::string buf;
     for (std::size_t i = 0; i < n; ++i) buf += encode(Pair{i, ~i});
+    std::vector<std::string_view> chunks;
+    for (std::size_t i = 0; i < n; ++i) chunks.push_back(std::string_view(buf).substr(16 * i, 16));
     double least = 1e9;
     for (int turn = 0; turn < 7; ++turn) {
-      std::string copy = buf;
+      std::string copy = buf;  // made outside the timing
       const double start = probes::threadCpuSeconds();
-      auto r = moved ? decode<Pair>(std::move(copy)) : decode<Pair>(copy);
+      Result<Pair> r;
+      switch (from) {
+        case Start::View: r = decode<Pair>(std::string_view(buf)); break;
+        case Start::Chunks: r = decode<Pair>(chunks); break;
+        case Start::KeptString: r = decode<Pair>(copy); break;
+        case Start::MovedString: r = decode<Pair>(std::move(copy)); break;
+      }
       std::size_t count = 0;
       while (r.ok()) {
         EXPECT_EQ(r.value->first, count);
@@ -247,11 +256,14 @@ TEST(BinaryRest, DecodingOneValueAfterAnotherFromAStringIsLinear) {
     }
     return least;
   };
-  for (bool moved : {false, true}) {
-    const double small = leastTime(1000, moved);
-    const double large = leastTime(16000, moved);
-    EXPECT_LT(large, 64 * small + 1e-3) << (moved ? "moved: " : "lvalue: ") << small << " s for 1000 values, "
-                                        << large << " s for 16000";
+  const std::pair<Start, const char*> starts[] = {
+      {Start::View, "a view"}, {Start::Chunks, "chunks"}, {Start::KeptString, "a kept string"},
+      {Start::MovedString, "a moved string"}};
+  for (const auto& [from, name] : starts) {
+    const double small = leastTime(1000, from);
+    const double large = leastTime(16000, from);
+    EXPECT_LT(large, 64 * small + 1e-3) << "from " << name << ": " << small << " s for 1000 values, " << large
+                                        << " s for 16000";
   }
 }
 

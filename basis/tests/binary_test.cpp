@@ -21,7 +21,6 @@
 
 #include "binary_nesting.hpp"
 #include "depth_check.hpp"
-#include "probes.hpp"
 
 namespace {
 
@@ -321,40 +320,6 @@ TEST(BinaryDecoding, TheRestSharesTheInputsBytes) {
   EXPECT_TRUE(Rest().empty());
   EXPECT_EQ(Rest::view("abc"), "abc");
   EXPECT_FALSE(Rest::view("abc") == "abd");
-}
-
-// Decoding n values one after another from one buffer (or from one chunk
-// per value), each decode continuing from the last one's rest. The work per
-// value must not grow with what is left: at 16 times the values, the least
-// thread CPU time of a few runs stays well under 16 * 16 times as long.
-TEST(BinaryDecoding, DecodingOneValueAfterAnotherIsLinear) {
-  using Pair = std::pair<std::uint64_t, std::uint64_t>;
-  auto leastTime = [](std::size_t n, bool chunked) {
-    std::string buf;
-    for (std::size_t i = 0; i < n; ++i) buf += encode(Pair{i, ~i});
-    std::vector<std::string_view> chunks;
-    for (std::size_t i = 0; i < n; ++i) chunks.push_back(std::string_view(buf).substr(16 * i, 16));
-    double least = 1e9;
-    for (int turn = 0; turn < 7; ++turn) {
-      const double start = probes::threadCpuSeconds();
-      auto r = chunked ? decode<Pair>(chunks) : decode<Pair>(std::string_view(buf));
-      std::size_t count = 0;
-      while (r.ok()) {
-        EXPECT_EQ(r.value->first, count);
-        ++count;
-        r = decode<Pair>(r.remaining);
-      }
-      least = std::min(least, probes::threadCpuSeconds() - start);
-      EXPECT_EQ(count, n);
-    }
-    return least;
-  };
-  for (bool chunked : {false, true}) {
-    const double small = leastTime(1000, chunked);
-    const double large = leastTime(16000, chunked);
-    EXPECT_LT(large, 64 * small + 1e-3) << (chunked ? "chunked: " : "one buffer: ") << small << " s for 1000 values, "
-                                        << large << " s for 16000";
-  }
 }
 
 TEST(BinaryDecoding, TheFirstFailureSticks) {

@@ -39,12 +39,14 @@ constexpr std::size_t kGranule = 16;
 // 16k bytes; list 0 is for a payload of none and stays unused in practice).
 constexpr std::size_t kLists = 5;
 constexpr std::size_t kListedBytes = kGranule * (kLists - 1);
-constexpr std::uint32_t kPerList = 64;
 
 // The list a block of payload size n belongs to (n <= kListedBytes).
 constexpr std::size_t listOf(std::size_t n) noexcept { return (n + kGranule - 1) / kGranule; }
 
 #if SCRIBLET_BLOCK_LISTS
+
+// The most blocks a list keeps.
+constexpr std::uint32_t kPerList = 64;
 
 struct FreeBlock {
   FreeBlock* next;
