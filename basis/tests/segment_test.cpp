@@ -231,31 +231,24 @@ TEST(Segments, ForcesOnAThreadWithoutRoomSwitchCheaplyAtAnyCount) {
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(120);
-                                    static std::string report;
-                                    report = "thread did not run";
-                                    pthread_attr_t attr;
-                                    pthread_attr_init(&attr);
-                                    pthread_attr_setstacksize(&attr, std::size_t{64} << 10);
-                                    pthread_t thread;
-                                    const int rc = pthread_create(&thread, &attr, [](void*) -> void* {
-                                      // More uses of one segment than a fiber's call stack holds frames.
-                                      constexpr Int kForces = 40'000;
-                                      const auto start = std::chrono::steady_clock::now();
-                                      for (Int i = 0; i < kForces; ++i) {
-                                        if (Lazy<Int>::defer([i] { return i; }).force() != i) {
-                                          report = "a force gave a wrong value";
-                                          return nullptr;
-                                        }
-                                      }
-                                      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                                      report = took.count() < 20 ? ""
-                                                                 : std::to_string(kForces) + " forces took " +
-                                                                       std::to_string(took.count()) + " s";
-                                      return nullptr;
-                                    }, nullptr);
-                                    pthread_attr_destroy(&attr);
-                                    if (rc != 0 || pthread_join(thread, nullptr) != 0) return "thread failed";
-                                    return report;
+                                    return depth_check::detail::onSmallStack(
+                                        []() -> std::string {
+                                          // More uses of one segment than a fiber's call stack
+                                          // holds frames.
+                                          constexpr Int kForces = 40'000;
+                                          const auto start = std::chrono::steady_clock::now();
+                                          for (Int i = 0; i < kForces; ++i) {
+                                            if (Lazy<Int>::defer([i] { return i; }).force() != i) {
+                                              return "a force gave a wrong value";
+                                            }
+                                          }
+                                          const std::chrono::duration<double> took =
+                                              std::chrono::steady_clock::now() - start;
+                                          if (took.count() < 20) return "";
+                                          return std::to_string(kForces) + " forces took " +
+                                                 std::to_string(took.count()) + " s";
+                                        },
+                                        std::size_t{64} << 10);
                                   }),
             "");
 }

@@ -51,14 +51,16 @@ inline void* threadMain(void* p) {
   return nullptr;
 }
 
-inline std::string onSmallStack(const Check& check) {
+// Runs `check` on a new thread of `stack` bytes of stack and joins it.
+inline std::string onSmallStack(const Check& check, std::size_t stack = std::size_t{256} << 10) {
   ThreadRun run{&check, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
+  pthread_attr_setstacksize(&attr, stack);
   pthread_t thread;
-  if (pthread_create(&thread, &attr, &threadMain, &run) != 0) return "pthread_create failed";
+  const bool made = pthread_create(&thread, &attr, &threadMain, &run) == 0;
   pthread_attr_destroy(&attr);
+  if (!made) return "pthread_create failed";
   pthread_join(thread, nullptr);
   return run.result;
 }
