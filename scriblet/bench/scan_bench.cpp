@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan_avx512.hpp"
 #include "scan_kernels.hpp"
 #include "scriblet/partial.hpp"
 #include "scriblet/scan.h"
@@ -87,12 +88,18 @@ SCAN_BENCH(Validate_Portable, scriblet::scan::validatePortable(bytes(s), s.size(
 SCAN_BENCH(Validate_Sse, scriblet::scan::validateSse(bytes(s), s.size()));
 SCAN_BENCH_IF(Validate_Avx2, __builtin_cpu_supports("avx2"), scriblet::scan::validateAvx2(bytes(s), s.size()));
 #endif
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+SCAN_BENCH_IF(Validate_Avx512, scriblet::scan::cpuRunsAvx512(), scriblet::scan::validateAvx512(bytes(s), s.size()));
+#endif
 SCAN_BENCH(Validate_ByteLoop, scriblet::scan::validateReference(bytes(s), s.size()));
 SCAN_BENCH(Length_Exported, hs_scriblet_length(s.data(), s.size()));
 SCAN_BENCH(Length_Portable, scriblet::scan::lengthPortable(bytes(s), s.size()));
 #if defined(SCRIBLET_X86)
 SCAN_BENCH(Length_Sse, scriblet::scan::lengthSse(bytes(s), s.size()));
 SCAN_BENCH_IF(Length_Avx2, __builtin_cpu_supports("avx2"), scriblet::scan::lengthAvx2(bytes(s), s.size()));
+#endif
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+SCAN_BENCH_IF(Length_Avx512, scriblet::scan::cpuRunsAvx512(), scriblet::scan::lengthAvx512(bytes(s), s.size()));
 #endif
 SCAN_BENCH(Length_ByteLoop, scriblet::scan::lengthReference(bytes(s), s.size()));
 // What a user would write: count the bytes that are not continuation bytes.
