@@ -39,6 +39,10 @@ bool cpuHasAvx512() noexcept { return widest == Widest::Avx512; }
 
 // Below this size the vector set-up costs more than it saves.
 constexpr std::uint64_t kVectorThreshold = 64;
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+// Below this size validation reads the bytes as words.
+constexpr std::uint64_t kShortWords = 16;
+#endif
 
 // The code point at o < n, or all ones when its sequence is cut off by n.
 std::uint64_t decodeWithin(const unsigned char* p, std::uint64_t n, std::uint64_t o) noexcept {
@@ -113,7 +117,10 @@ std::int32_t hs_scriblet_is_valid_utf8(const void* bytes, std::uint64_t n) {
   if (n == 0) return 0;
   const unsigned char* p = bytesOf(bytes);
 #if defined(SCRIBLET_HAVE_AVX512_KERNELS)
-  if (cpuHasAvx512()) return scriblet::scan::validateAvx512(p, n);
+  // Below 16 bytes the SSE form's word loads beat a masked load.
+  if (cpuHasAvx512()) {
+    return n < kShortWords ? scriblet::scan::validateShortSse(p, n) : scriblet::scan::validateAvx512(p, n);
+  }
 #endif
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
   if (n < kVectorThreshold) return scriblet::scan::validateShortSse(p, n);

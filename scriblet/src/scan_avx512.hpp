@@ -56,26 +56,41 @@ SCRIBLET_AVX512 inline __m512i lanesOf(const std::uint8_t (&t)[16]) noexcept {
   return _mm512_broadcast_i32x4(lookup::table(t));
 }
 
+// The constants of the check, set up once per call so that they stay in
+// registers.
+struct CheckConstants {
+  __m512i byte1High, byte1Low, byte2High, nibble, third, fourth, high;
+};
+
+SCRIBLET_AVX512 inline CheckConstants checkConstants() noexcept {
+  using namespace lookup;
+  return {lanesOf(kByte1High),
+          lanesOf(kByte1Low),
+          lanesOf(kByte2High),
+          _mm512_set1_epi8(0x0F),
+          _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80)),
+          _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80)),
+          _mm512_set1_epi8(static_cast<char>(0x80))};
+}
+
 // Error bits for the 64 bytes `in`, the 64 before them being `prev`; each of
 // the three bytes before a lane comes from one shift within 16-byte lanes of
 // `in` and of the vector one lane (16 bytes) later in the stream.
-SCRIBLET_AVX512 inline __m512i checkBlock64(__m512i in, __m512i prev) noexcept {
-  using namespace lookup;
-  const __m512i nibble = _mm512_set1_epi8(0x0F);
+SCRIBLET_AVX512 inline __m512i checkBlock64(__m512i in, __m512i prev, const CheckConstants& c) noexcept {
   const __m512i laneBefore = _mm512_alignr_epi32(in, prev, 12);
   const __m512i prev1 = _mm512_alignr_epi8(in, laneBefore, 15);
   const __m512i prev2 = _mm512_alignr_epi8(in, laneBefore, 14);
   const __m512i prev3 = _mm512_alignr_epi8(in, laneBefore, 13);
-  const __m512i b1h = _mm512_shuffle_epi8(lanesOf(kByte1High), _mm512_and_si512(_mm512_srli_epi16(prev1, 4), nibble));
-  const __m512i b1l = _mm512_shuffle_epi8(lanesOf(kByte1Low), _mm512_and_si512(prev1, nibble));
-  const __m512i b2h = _mm512_shuffle_epi8(lanesOf(kByte2High), _mm512_and_si512(_mm512_srli_epi16(in, 4), nibble));
+  const __m512i b1h = _mm512_shuffle_epi8(c.byte1High, _mm512_and_si512(_mm512_srli_epi16(prev1, 4), c.nibble));
+  const __m512i b1l = _mm512_shuffle_epi8(c.byte1Low, _mm512_and_si512(prev1, c.nibble));
+  const __m512i b2h = _mm512_shuffle_epi8(c.byte2High, _mm512_and_si512(_mm512_srli_epi16(in, 4), c.nibble));
   // A continuation after a continuation is right exactly where it is the
   // third or fourth byte of a sequence: bit 7 of `third` or `fourth`.
-  const __m512i third = _mm512_subs_epu8(prev2, _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-  const __m512i fourth = _mm512_subs_epu8(prev3, _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m512i third = _mm512_subs_epu8(prev2, c.third);
+  const __m512i fourth = _mm512_subs_epu8(prev3, c.fourth);
   // Truth tables over (a, b, c) = (0xF0, 0xCC, 0xAA): a & b & c, (a | b) & c.
   const __m512i special = _mm512_ternarylogic_epi32(b1h, b1l, b2h, 0x80);
-  const __m512i must23 = _mm512_ternarylogic_epi32(third, fourth, _mm512_set1_epi8(static_cast<char>(0x80)), 0xA8);
+  const __m512i must23 = _mm512_ternarylogic_epi32(third, fourth, c.high, 0xA8);
   return _mm512_xor_si512(must23, special);
 }
 
@@ -85,6 +100,17 @@ SCRIBLET_AVX512 inline __m512i incompleteTail64(__m512i in) noexcept {
   // less one; all ones elsewhere.
   const __m512i limits = _mm512_set_epi64(static_cast<long long>(0xBFDFEFFFFFFFFFFFULL), -1, -1, -1, -1, -1, -1, -1);
   return _mm512_subs_epu8(in, limits);
+}
+
+// Asks for the four lines 4 KiB past q: without it, a stream from memory
+// (beyond the caches) was read a fifth more slowly by 64-byte loads than by
+// 32-byte ones (AMD Zen 5). A prefetch never faults, so the address may lie
+// past the buffer; it is formed as an integer, not as a pointer past it.
+inline void prefetchAhead(const unsigned char* q) noexcept {
+  const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(q) + 4096;
+  for (std::uintptr_t line = 0; line < 4; ++line) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 64 * line), _MM_HINT_T0);
+  }
 }
 
 SCRIBLET_AVX512 inline bool anySet(__m512i v) noexcept { return _mm512_test_epi8_mask(v, v) != 0; }
@@ -97,7 +123,7 @@ SCRIBLET_AVX512 inline bool isAscii64(__m512i v) noexcept { return _mm512_movepi
 SCRIBLET_AVX512 inline std::int32_t validateShortAvx512(const unsigned char* p, std::size_t n) noexcept {
   const __m512i in = loadFirst(p, n);
   if (isAscii64(in)) return 0;
-  __m512i error = checkBlock64(in, _mm512_setzero_si512());
+  __m512i error = checkBlock64(in, _mm512_setzero_si512(), checkConstants());
   if (n >= 64) error = _mm512_or_si512(error, incompleteTail64(in));
   if (!anySet(error)) return 0;
   return validateReference(p, n);
@@ -113,6 +139,7 @@ SCRIBLET_AVX512 inline std::int32_t validateShortAvx512(const unsigned char* p, 
 // the stretch whose test failed.
 SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::size_t n) noexcept {
   if (n <= 64) return validateShortAvx512(p, n);
+  const CheckConstants constants = checkConstants();
   const __m512i zero = _mm512_setzero_si512();
   __m512i prev = zero;
   __m512i error = zero;
@@ -124,6 +151,7 @@ SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::
       if (anySet(_mm512_or_si512(error, incompleteTail64(prev)))) return validateFrom(p, n, resumePoint(p, checked));
       i += 64;
       while (i + 256 <= n) {
+        prefetchAhead(p + i);
         const __m512i a = _mm512_loadu_si512(p + i);
         const __m512i b = _mm512_loadu_si512(p + i + 64);
         const __m512i c = _mm512_loadu_si512(p + i + 128);
@@ -136,7 +164,7 @@ SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::
       checked = i;
       continue;
     }
-    error = _mm512_or_si512(error, checkBlock64(in, prev));
+    error = _mm512_or_si512(error, checkBlock64(in, prev, constants));
     prev = in;
     i += 64;
     if (((i - checked) & 255) == 0) {
@@ -145,7 +173,7 @@ SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::
     }
   }
   if (i < n) {
-    error = _mm512_or_si512(error, checkBlock64(loadFirst(p + i, n - i), prev));
+    error = _mm512_or_si512(error, checkBlock64(loadFirst(p + i, n - i), prev, constants));
   } else {
     error = _mm512_or_si512(error, incompleteTail64(prev));
   }
@@ -181,6 +209,7 @@ SCRIBLET_AVX512 inline std::uint64_t lengthAvx512(const unsigned char* p, std::s
     __m512i counts2 = zero;
     const std::size_t steps = (n - i) / 256 < 127 ? (n - i) / 256 : 127;
     for (std::size_t r = 0; r < steps; ++r, i += 256) {
+      prefetchAhead(p + i);
       const __mmask64 k0 = _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p + i), threshold);
       const __mmask64 k1 = _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p + i + 64), threshold);
       const __mmask64 k2 = _mm512_cmpgt_epi8_mask(_mm512_loadu_si512(p + i + 128), threshold);
