@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -106,6 +107,9 @@ SCAN_BENCH(Length_ByteLoop, scriblet::scan::lengthReference(bytes(s), s.size()))
 SCAN_BENCH(Length_CountIf, std::count_if(s.begin(), s.end(), [](char c) {
              return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
            }));
+// Reading every byte once and nothing more (a byte no input holds, looked for
+// by the C library): the floor where the input comes from beyond the caches.
+SCAN_BENCH(Read_Memchr, std::memchr(s.data(), 0xFF, s.size()));
 #if defined(SCRIBLET_BENCH_UTFCPP)
 SCAN_BENCH(Validate_Utfcpp, utf8::is_valid(s.begin(), s.end()));
 SCAN_BENCH(Length_Utfcpp, utf8::unchecked::distance(s.begin(), s.end()));
