@@ -131,7 +131,7 @@ SCRIBLET_AVX512 inline std::int32_t validateShortAvx512(const unsigned char* p, 
 
 // 64 bytes a vector. A vector of ASCII needs one test, and only an
 // unfinished sequence before it can be an error in it; runs of ASCII are
-// then passed four vectors a test. Other vectors are checked by the nibble
+// then passed four vectors a test, and one at a time near the end. Other vectors are checked by the nibble
 // tables, their error bits gathered and tested once per four vectors (256
 // bytes). The last partial vector is a masked load with zeros after the
 // buffer's end, which also fails an unfinished last sequence. An error is
@@ -159,6 +159,7 @@ SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::
         if (!isAscii64(_mm512_or_si512(_mm512_ternarylogic_epi32(a, b, c, 0xFE), d))) break;
         i += 256;
       }
+      while (i + 64 <= n && isAscii64(_mm512_loadu_si512(p + i))) i += 64;
       // ASCII before a vector checks as zeros do.
       prev = zero;
       checked = i;
@@ -233,11 +234,22 @@ SCRIBLET_AVX512 inline std::uint64_t lengthAvx512(const unsigned char* p, std::s
 // ---------------------------------------------------------------------------
 // Offsets by code point: the block tests of the walks, one load a block.
 
+// The walk from the start asks for the line 4 KiB ahead of each block, the
+// walk from the end for the line 4 KiB behind it (see prefetchAhead).
+template <int direction>
+inline void prefetchLine(const unsigned char* q) noexcept {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(q) + direction * 4096), _MM_HINT_T0);
+}
+
+template <int direction>
 SCRIBLET_AVX512 inline bool asciiBlockAvx512(const unsigned char* q) noexcept {
+  prefetchLine<direction>(q);
   return isAscii64(_mm512_loadu_si512(q));
 }
 
+template <int direction>
 SCRIBLET_AVX512 inline BlockMarks blockMarksAvx512(const unsigned char* q) noexcept {
+  prefetchLine<direction>(q);
   const __m512i in = _mm512_loadu_si512(q);
   const std::uint64_t high = _mm512_movepi8_mask(in);
   const std::uint64_t lead2 = _mm512_cmpge_epu8_mask(in, _mm512_set1_epi8(static_cast<char>(0xC0)));
@@ -248,12 +260,12 @@ SCRIBLET_AVX512 inline BlockMarks blockMarksAvx512(const unsigned char* q) noexc
 
 __attribute__((target("avx512f,avx512bw"), flatten)) inline std::uint64_t indexOffsetAvx512(
     const unsigned char* p, std::uint64_t n, std::uint64_t i) noexcept {
-  return indexOffsetBlocks<asciiBlockAvx512, blockMarksAvx512>(p, n, i);
+  return indexOffsetBlocks<asciiBlockAvx512<1>, blockMarksAvx512<1>>(p, n, i);
 }
 
 __attribute__((target("avx512f,avx512bw"), flatten)) inline std::uint64_t indexOffsetRevAvx512(
     const unsigned char* p, std::uint64_t n, std::uint64_t i) noexcept {
-  return indexOffsetRevBlocks<asciiBlockAvx512, blockMarksAvx512>(p, n, i);
+  return indexOffsetRevBlocks<asciiBlockAvx512<-1>, blockMarksAvx512<-1>>(p, n, i);
 }
 
 }  // namespace scriblet::scan
