@@ -117,6 +117,22 @@ SCRIBLET_AVX512 inline bool anySet(__m512i v) noexcept { return _mm512_test_epi8
 
 SCRIBLET_AVX512 inline bool isAscii64(__m512i v) noexcept { return _mm512_movepi8_mask(v) == 0; }
 
+// The end of the run of whole ASCII vectors from i: four vectors a test,
+// then one at a time near the end.
+SCRIBLET_AVX512 inline std::size_t asciiRun(const unsigned char* p, std::size_t n, std::size_t i) noexcept {
+  while (i + 256 <= n) {
+    prefetchAhead(p + i);
+    const __m512i a = _mm512_loadu_si512(p + i);
+    const __m512i b = _mm512_loadu_si512(p + i + 64);
+    const __m512i c = _mm512_loadu_si512(p + i + 128);
+    const __m512i d = _mm512_loadu_si512(p + i + 192);
+    if (!isAscii64(_mm512_or_si512(_mm512_ternarylogic_epi32(a, b, c, 0xFE), d))) break;
+    i += 256;
+  }
+  while (i + 64 <= n && isAscii64(_mm512_loadu_si512(p + i))) i += 64;
+  return i;
+}
+
 // Up to 64 bytes: one masked load, one test for ASCII, then one check with
 // zeros after the bytes, which also fails an unfinished last sequence (at
 // exactly 64 bytes the tail is tested on its own).
@@ -131,7 +147,8 @@ SCRIBLET_AVX512 inline std::int32_t validateShortAvx512(const unsigned char* p, 
 
 // 64 bytes a vector. A vector of ASCII needs one test, and only an
 // unfinished sequence before it can be an error in it; runs of ASCII are
-// then passed four vectors a test, and one at a time near the end. Other vectors are checked by the nibble
+// then passed four vectors a test (a leading run before anything is set up
+// for the other vectors). Other vectors are checked by the nibble
 // tables, their error bits gathered and tested once per four vectors (256
 // bytes). The last partial vector is a masked load with zeros after the
 // buffer's end, which also fails an unfinished last sequence. An error is
@@ -139,27 +156,20 @@ SCRIBLET_AVX512 inline std::int32_t validateShortAvx512(const unsigned char* p, 
 // the stretch whose test failed.
 SCRIBLET_AVX512 inline std::int32_t validateAvx512(const unsigned char* p, std::size_t n) noexcept {
   if (n <= 64) return validateShortAvx512(p, n);
+  // A leading run of ASCII, passed before the constants of the check are
+  // set up.
+  std::size_t i = asciiRun(p, n, 0);
+  if (i == n) return 0;
   const CheckConstants constants = checkConstants();
   const __m512i zero = _mm512_setzero_si512();
   __m512i prev = zero;
   __m512i error = zero;
-  std::size_t checked = 0;  // the bytes before it are well-formed, bar a sequence running on
-  std::size_t i = 0;
+  std::size_t checked = i;  // the bytes before it are well-formed, bar a sequence running on
   while (i + 64 <= n) {
     const __m512i in = _mm512_loadu_si512(p + i);
     if (isAscii64(in)) {
       if (anySet(_mm512_or_si512(error, incompleteTail64(prev)))) return validateFrom(p, n, resumePoint(p, checked));
-      i += 64;
-      while (i + 256 <= n) {
-        prefetchAhead(p + i);
-        const __m512i a = _mm512_loadu_si512(p + i);
-        const __m512i b = _mm512_loadu_si512(p + i + 64);
-        const __m512i c = _mm512_loadu_si512(p + i + 128);
-        const __m512i d = _mm512_loadu_si512(p + i + 192);
-        if (!isAscii64(_mm512_or_si512(_mm512_ternarylogic_epi32(a, b, c, 0xFE), d))) break;
-        i += 256;
-      }
-      while (i + 64 <= n && isAscii64(_mm512_loadu_si512(p + i))) i += 64;
+      i = asciiRun(p, n, i + 64);
       // ASCII before a vector checks as zeros do.
       prev = zero;
       checked = i;
