@@ -126,6 +126,7 @@ SCRIBLET_AVX512 inline std::size_t asciiRun(const unsigned char* p, std::size_t 
     const __m512i b = _mm512_loadu_si512(p + i + 64);
     const __m512i c = _mm512_loadu_si512(p + i + 128);
     const __m512i d = _mm512_loadu_si512(p + i + 192);
+    // 0xFE: a | b | c.
     if (!isAscii64(_mm512_or_si512(_mm512_ternarylogic_epi32(a, b, c, 0xFE), d))) break;
     i += 256;
   }
