@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan_avx512.hpp"
 #include "scan_kernels.hpp"
 #include "scriblet/partial.hpp"
 #include "scriblet/scan.h"
@@ -60,26 +62,54 @@ void run(benchmark::State& state, bool mixed, F f) {
 
 const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-// 1 KiB and 64 KiB are the sizes the figures quote; 4 KiB is the smoke run's.
+// 64 bytes, 1 KiB, 64 KiB and 1 MiB are the sizes the figures quote; 4 KiB is
+// the smoke run's.
 #define SCAN_BENCH(name, expr)                                                   \
   void name##_Ascii(benchmark::State& st) { run(st, false, [](const std::string& s) { return expr; }); } \
   void name##_Mixed(benchmark::State& st) { run(st, true, [](const std::string& s) { return expr; }); } \
-  BENCHMARK(name##_Ascii)->Arg(1024)->Arg(4096)->Arg(65536);                     \
-  BENCHMARK(name##_Mixed)->Arg(1024)->Arg(4096)->Arg(65536)
+  BENCHMARK(name##_Ascii)->Arg(64)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20); \
+  BENCHMARK(name##_Mixed)->Arg(64)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20)
+
+// A kernel the CPU may lack: the run is skipped where it cannot run.
+#define SCAN_BENCH_IF(name, supported, expr)                                     \
+  void name##_Ascii(benchmark::State& st) {                                      \
+    if (!(supported)) return st.SkipWithError("not supported by this CPU");      \
+    run(st, false, [](const std::string& s) { return expr; });                   \
+  }                                                                              \
+  void name##_Mixed(benchmark::State& st) {                                      \
+    if (!(supported)) return st.SkipWithError("not supported by this CPU");      \
+    run(st, true, [](const std::string& s) { return expr; });                    \
+  }                                                                              \
+  BENCHMARK(name##_Ascii)->Arg(64)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20); \
+  BENCHMARK(name##_Mixed)->Arg(64)->Arg(1024)->Arg(4096)->Arg(65536)->Arg(1 << 20)
 
 SCAN_BENCH(Validate_Exported, hs_scriblet_is_valid_utf8(s.data(), s.size()));
 SCAN_BENCH(Validate_Portable, scriblet::scan::validatePortable(bytes(s), s.size()));
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
 SCAN_BENCH(Validate_Sse, scriblet::scan::validateSse(bytes(s), s.size()));
+SCAN_BENCH_IF(Validate_Avx2, __builtin_cpu_supports("avx2"), scriblet::scan::validateAvx2(bytes(s), s.size()));
+#endif
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+SCAN_BENCH_IF(Validate_Avx512, scriblet::scan::cpuRunsAvx512(), scriblet::scan::validateAvx512(bytes(s), s.size()));
 #endif
 SCAN_BENCH(Validate_ByteLoop, scriblet::scan::validateReference(bytes(s), s.size()));
 SCAN_BENCH(Length_Exported, hs_scriblet_length(s.data(), s.size()));
 SCAN_BENCH(Length_Portable, scriblet::scan::lengthPortable(bytes(s), s.size()));
+#if defined(SCRIBLET_X86)
+SCAN_BENCH(Length_Sse, scriblet::scan::lengthSse(bytes(s), s.size()));
+SCAN_BENCH_IF(Length_Avx2, __builtin_cpu_supports("avx2"), scriblet::scan::lengthAvx2(bytes(s), s.size()));
+#endif
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+SCAN_BENCH_IF(Length_Avx512, scriblet::scan::cpuRunsAvx512(), scriblet::scan::lengthAvx512(bytes(s), s.size()));
+#endif
 SCAN_BENCH(Length_ByteLoop, scriblet::scan::lengthReference(bytes(s), s.size()));
 // What a user would write: count the bytes that are not continuation bytes.
 SCAN_BENCH(Length_CountIf, std::count_if(s.begin(), s.end(), [](char c) {
              return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
            }));
+// Reading every byte once and nothing more (a byte no input holds, looked for
+// by the C library): the floor where the input comes from beyond the caches.
+SCAN_BENCH(Read_Memchr, std::memchr(s.data(), 0xFF, s.size()));
 #if defined(SCRIBLET_BENCH_UTFCPP)
 SCAN_BENCH(Validate_Utfcpp, utf8::is_valid(s.begin(), s.end()));
 SCAN_BENCH(Length_Utfcpp, utf8::unchecked::distance(s.begin(), s.end()));

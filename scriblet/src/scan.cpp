@@ -1,13 +1,14 @@
 // The twelve exported scanning routines. Bulk scans pick the widest kernel the
-// CPU offers (AVX2 decided once, when the library is loaded); the positional routines walk
-// one code point at a time (offsets from either end skip whole blocks of 64
-// bytes where the walk's steps can be counted) and never read at or beyond
-// their byte count.
+// CPU and OS offer (AVX-512, AVX2 or SSE, decided once, when the library is
+// loaded); the positional routines walk one code point at a time (offsets
+// from either end skip whole blocks of 64 bytes where the walk's steps can be
+// counted) and never read at or beyond their byte count.
 
 #include "scriblet/scan.h"
 
 #include <cstring>
 
+#include "scan_avx512.hpp"
 #include "scan_kernels.hpp"
 #include "scriblet/internal/utf8.hpp"
 
@@ -22,15 +23,26 @@ const unsigned char* bytesOf(const void* p) noexcept { return static_cast<const 
 // Decided when the library is loaded (the CPU model is read first, as
 // constructors may run before the one that reads it), so that a call tests
 // one byte.
-const bool hasAvx2 = [] {
+enum class Widest : unsigned char { Sse, Avx2, Avx512 };
+const Widest widest = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+  if (scriblet::scan::cpuRunsAvx512()) return Widest::Avx512;
+#endif
+  return __builtin_cpu_supports("avx2") != 0 ? Widest::Avx2 : Widest::Sse;
 }();
-bool cpuHasAvx2() noexcept { return hasAvx2; }
+bool cpuHasAvx2() noexcept { return widest == Widest::Avx2; }
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+bool cpuHasAvx512() noexcept { return widest == Widest::Avx512; }
+#endif
 #endif
 
 // Below this size the vector set-up costs more than it saves.
 constexpr std::uint64_t kVectorThreshold = 64;
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+// Below this size validation reads the bytes as words.
+constexpr std::uint64_t kShortWords = 16;
+#endif
 
 // The code point at o < n, or all ones when its sequence is cut off by n.
 std::uint64_t decodeWithin(const unsigned char* p, std::uint64_t n, std::uint64_t o) noexcept {
@@ -44,6 +56,10 @@ extern "C" {
 
 std::uint64_t hs_scriblet_length(const void* bytes, std::uint64_t n) {
   const unsigned char* p = bytesOf(bytes);
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+  // Masked loads make a vector the fastest way at every length.
+  if (cpuHasAvx512()) return n == 0 ? 0 : scriblet::scan::lengthAvx512(p, n);
+#endif
 #if defined(SCRIBLET_X86)
   if (n >= kVectorThreshold) {
     return cpuHasAvx2() ? scriblet::scan::lengthAvx2(p, n) : scriblet::scan::lengthSse(p, n);
@@ -54,6 +70,9 @@ std::uint64_t hs_scriblet_length(const void* bytes, std::uint64_t n) {
 }
 
 std::uint64_t hs_scriblet_index_ofs(const void* bytes, std::uint64_t n, std::uint64_t i) {
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+  if (cpuHasAvx512()) return scriblet::scan::indexOffsetAvx512(bytesOf(bytes), n, i);
+#endif
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
   return cpuHasAvx2() ? scriblet::scan::indexOffsetAvx2(bytesOf(bytes), n, i)
                       : scriblet::scan::indexOffsetSse(bytesOf(bytes), n, i);
@@ -63,6 +82,9 @@ std::uint64_t hs_scriblet_index_ofs(const void* bytes, std::uint64_t n, std::uin
 }
 
 std::uint64_t hs_scriblet_index_ofs_rev(const void* bytes, std::uint64_t n, std::uint64_t i) {
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+  if (cpuHasAvx512()) return scriblet::scan::indexOffsetRevAvx512(bytesOf(bytes), n, i);
+#endif
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
   return cpuHasAvx2() ? scriblet::scan::indexOffsetRevAvx2(bytesOf(bytes), n, i)
                       : scriblet::scan::indexOffsetRevSse(bytesOf(bytes), n, i);
@@ -94,6 +116,12 @@ std::uint64_t hs_scriblet_index_cp_rev(const void* bytes, std::uint64_t n, std::
 std::int32_t hs_scriblet_is_valid_utf8(const void* bytes, std::uint64_t n) {
   if (n == 0) return 0;
   const unsigned char* p = bytesOf(bytes);
+#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
+  // Below 16 bytes the SSE form's word loads beat a masked load.
+  if (cpuHasAvx512()) {
+    return n < kShortWords ? scriblet::scan::validateShortSse(p, n) : scriblet::scan::validateAvx512(p, n);
+  }
+#endif
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
   if (n < kVectorThreshold) return scriblet::scan::validateShortSse(p, n);
   return cpuHasAvx2() ? scriblet::scan::validateAvx2(p, n) : scriblet::scan::validateSse(p, n);

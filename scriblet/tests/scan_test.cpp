@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scan_kernel_list.hpp"
 #include "scan_kernels.hpp"
 #include "scriblet/scan.h"
 #include "test_util.hpp"
@@ -146,21 +147,18 @@ std::string validatorMismatch(const Bytes& b) {
     return std::string(kernel) + " gives " + std::to_string(got) + ", the reference " +
            std::to_string(want) + " for " + ::testing::PrintToString(b);
   };
-  if (const std::int32_t got = s::validatePortable(p, n); got != want) return report("portable", got);
-  if (const std::int32_t got = hs_scriblet_is_valid_utf8(p, n); got != want) return report("exported", got);
+  for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+    if (const std::int32_t got = k.validate(p, n); got != want) return report(k.name, got);
+  }
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
   if (n < 64) {
     if (const std::int32_t got = s::validateShortSse(p, n); got != want) return report("short", got);
-  }
-  if (const std::int32_t got = s::validateSse(p, n); got != want) return report("sse", got);
-  if (__builtin_cpu_supports("avx2")) {
-    if (const std::int32_t got = s::validateAvx2(p, n); got != want) return report("avx2", got);
   }
 #endif
   return {};
 }
 
-// Samples placed at every offset across the first three 64-byte blocks, in
+// Samples placed at every offset across the first five 64-byte blocks, in
 // ASCII or in text of one width (the sample always starts a sequence), and
 // followed by nothing, by ASCII, by more text of that width or by a whole
 // ASCII block and more: an error must be found (and reported as the
@@ -174,7 +172,7 @@ TEST(ScanKernels, ValidatorsAgreeWithTheReferenceAtEveryBlockEdge) {
   const Bytes fillers[] = {{0x61}, {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xF0, 0x9F, 0x98, 0x80}};
   for (const Bytes& filler : fillers) {
     const std::size_t w = filler.size();
-    for (std::size_t lead = 0; lead < 140; ++lead) {
+    for (std::size_t lead = 0; lead < 330; ++lead) {
       Bytes prefix(lead % w, 'a');
       while (prefix.size() < lead) prefix.insert(prefix.end(), filler.begin(), filler.end());
       for (const Bytes& sample : samples) {
@@ -328,9 +326,9 @@ TEST(ScanBounds, PositionalRoutinesNeverReadOutsideIllFormedBuffers) {
   EXPECT_EQ(hs_scriblet_index_cp(g.data(), 4, 3), kNone);
 }
 
-// The validators read short buffers and the last partial block in whole
-// words and vectors, never past either end: every length up to two blocks,
-// against both guard pages.
+// The validators and counters read short buffers and the last partial block
+// in whole words, vectors and masked vectors, never past either end: every
+// length up to two blocks, against both guard pages.
 TEST(ScanBounds, ValidationNeverReadsOutsideItsBuffer) {
   const auto t = scriblet::fromString(U"a\u00e9\u20ac\U0001F600bcdefgh\u00e9\u20ac\U0001F600xyz");
   Bytes text;
@@ -340,14 +338,14 @@ TEST(ScanBounds, ValidationNeverReadsOutsideItsBuffer) {
     const std::int32_t want = scriblet::scan::validateReference(b.data(), n);
     for (bool atStart : {false, true}) {
       GuardedBuffer g(b, atStart);
-      ASSERT_EQ(hs_scriblet_is_valid_utf8(g.data(), n), want) << n;
+      const std::uint64_t length = scriblet::scan::lengthReference(b.data(), n);
+      for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+        ASSERT_EQ(k.validate(g.data(), n), want) << k.name << ' ' << n;
+        ASSERT_EQ(k.length(g.data(), n), length) << k.name << ' ' << n;
+      }
 #if defined(SCRIBLET_HAVE_SSE_KERNELS)
-      ASSERT_EQ(scriblet::scan::validateSse(g.data(), n), want) << n;
       if (n < 64) {
         ASSERT_EQ(scriblet::scan::validateShortSse(g.data(), n), want) << n;
-      }
-      if (__builtin_cpu_supports("avx2")) {
-        ASSERT_EQ(scriblet::scan::validateAvx2(g.data(), n), want) << n;
       }
 #endif
     }
@@ -383,29 +381,19 @@ void checkKernelsAgree(const Bytes& b) {
   const auto* p = b.data();
   const std::size_t n = b.size();
   const std::int32_t valid = s::validateReference(p, n);
-  RC_ASSERT(s::validatePortable(p, n) == valid);
-  RC_ASSERT(hs_scriblet_is_valid_utf8(p, n) == valid);
   const std::uint64_t length = s::lengthReference(p, n);
-  RC_ASSERT(s::lengthPortable(p, n) == length);
-  RC_ASSERT(hs_scriblet_length(p, n) == length);
+  for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+    RC_ASSERT(k.validate(p, n) == valid);
+    RC_ASSERT(k.length(p, n) == length);
+  }
   const std::uint64_t ascii = s::asciiLengthReference(p, n);
   RC_ASSERT(s::asciiLengthPortable(p, n) == ascii);
   RC_ASSERT(hs_scriblet_ascii_length(p, n) == ascii);
   RC_ASSERT(hs_scriblet_is_ascii(p, n) == (ascii == n ? 1 : 0));
   RC_ASSERT(s::isAsciiPortable(p, n) == (ascii == n));
 #if defined(SCRIBLET_X86)
-  RC_ASSERT(s::lengthSse(p, n) == length);
   RC_ASSERT(s::asciiLengthSse(p, n) == ascii);
   RC_ASSERT(s::isAsciiSse(p, n) == (ascii == n));
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-  RC_ASSERT(s::validateSse(p, n) == valid);
-#endif
-  if (__builtin_cpu_supports("avx2")) {
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-    RC_ASSERT(s::validateAvx2(p, n) == valid);
-#endif
-    RC_ASSERT(s::lengthAvx2(p, n) == length);
-  }
 #endif
 }
 
@@ -470,13 +458,10 @@ std::string reverseOffsetMismatch(const Bytes& b, std::uint64_t i) {
     return std::string(form) + " gives " + std::to_string(got) + ", the reference " + std::to_string(want) +
            " for i = " + std::to_string(i) + " in " + ::testing::PrintToString(b);
   };
-  if (const std::uint64_t got = hs_scriblet_index_ofs_rev(p, n, i); got != want) return report("exported", got);
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-  if (const std::uint64_t got = s::indexOffsetRevSse(p, n, i); got != want) return report("sse", got);
-  if (__builtin_cpu_supports("avx2")) {
-    if (const std::uint64_t got = s::indexOffsetRevAvx2(p, n, i); got != want) return report("avx2", got);
+  for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+    if (k.indexOffsetRev == nullptr) continue;
+    if (const std::uint64_t got = k.indexOffsetRev(p, n, i); got != want) return report(k.name, got);
   }
-#endif
   return {};
 }
 
@@ -487,11 +472,9 @@ void checkOffsetsAgree(const Bytes& b) {
   const std::uint64_t n = b.size();
   for (std::uint64_t i : stepCounts(n)) {
     const std::uint64_t want = s::indexOffsetReference(p, n, i);
-    RC_ASSERT(hs_scriblet_index_ofs(p, n, i) == want);
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-    RC_ASSERT(s::indexOffsetSse(p, n, i) == want);
-    if (__builtin_cpu_supports("avx2")) RC_ASSERT(s::indexOffsetAvx2(p, n, i) == want);
-#endif
+    for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+      if (k.indexOffset != nullptr) RC_ASSERT(k.indexOffset(p, n, i) == want);
+    }
   }
   RC_ASSERT(hs_scriblet_index_ofs(p, n, kNone) == s::indexOffsetReference(p, n, kNone));
   for (std::uint64_t i : stepCountsFromEnd(b)) {
@@ -526,10 +509,10 @@ TEST(ScanKernels, OffsetsAgreeWithTheStepwiseWalkAcrossBlocks) {
   auto check = [](const Bytes& b) {
     for (std::uint64_t i : stepCounts(b.size())) {
       const std::uint64_t want = scriblet::scan::indexOffsetReference(b.data(), b.size(), i);
-      ASSERT_EQ(hs_scriblet_index_ofs(b.data(), b.size(), i), want) << i;
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-      ASSERT_EQ(scriblet::scan::indexOffsetSse(b.data(), b.size(), i), want) << i;
-#endif
+      for (const scriblet::testing::ScanKernel& k : scriblet::testing::scanKernelsToRun()) {
+        if (k.indexOffset == nullptr) continue;
+        ASSERT_EQ(k.indexOffset(b.data(), b.size(), i), want) << k.name << ' ' << i;
+      }
     }
     for (std::uint64_t i : stepCountsFromEnd(b)) {
       const std::string mismatch = reverseOffsetMismatch(b, i);
