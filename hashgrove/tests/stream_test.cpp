@@ -84,9 +84,7 @@ TEST(StreamOutput, AMapForcesItsValuesAndWritesNothingWhenOneFails) {
 
 // A value without a text form leaves `<<` undeclared for its map, rather than
 // declared and failing to compile when used.
-struct Opaque {
-  friend bool operator==(const Opaque&, const Opaque&) = default;
-};
+struct Opaque {};
 template <class T>
 concept Streamable = requires(std::ostream& os, const T& x) { os << x; };
 TEST(StreamOutput, OnlyMapsAndSetsWithATextFormStream) {
