@@ -191,7 +191,8 @@ class HashMap {
   const V* find(const K& k) const;
   template <detail::ProbeFor<K> Q>
   const V* find(const Q& k) const;
-  // True when k is bound; forces nothing. O(log32 n); never throws beyond hashing.
+  // True when k is bound; forces nothing. O(log32 n); throws what hashing or ==
+  // throws.
   bool contains(const K& k) const;
   template <detail::ProbeFor<K> Q>
   bool contains(const Q& k) const;
