@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <system_error>
 
 #include "basis/utf8.hpp"
@@ -34,6 +35,8 @@ void showStringChar(char32_t c, std::int64_t next, std::string& out) {
 }
 
 }  // namespace
+
+std::ostream& writeField(std::ostream& os, std::string_view text) { return os << text; }
 
 void showLitChar(char32_t c, std::int64_t next, std::string& out) {
   if (c > 0x7F) {

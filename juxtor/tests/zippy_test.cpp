@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iomanip>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,12 @@ TEST(Zippy, PrintsAsARecord) {
   EXPECT_EQ(basis::show(ZO{1}), "Zippy {getZippy = Just 1}");
   EXPECT_EQ(basis::showsPrec(11, ZO{1}), "(Zippy {getZippy = Just 1})");
   EXPECT_EQ(basis::showsPrec(10, ZO{-1}), "Zippy {getZippy = Just (-1)}");
+}
+
+TEST(Zippy, StreamsTheRecordFormAsOneField) {
+  std::ostringstream os;
+  os << std::setw(30) << std::setfill('-') << std::right << ZO{1} << '|' << ZO{};
+  EXPECT_EQ(os.str(), "-----Zippy {getZippy = Just 1}|Zippy {getZippy = Nothing}");
 }
 
 TEST(Zippy, ParsesTheRecordForm) {

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iomanip>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,28 @@ TEST(TextForm, ShowsEachTypeAsThePlatformWrites) {
       {basis::show(std::vector<IntList>{fromVector({})}), "[Fix Nil]"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected);
+}
+
+TEST(TextForm, StreamsTheTextFormAsOneField) {
+  struct Case {
+    std::string streamed;
+    std::string shown;
+  };
+  auto padded = [](const auto& x) {
+    std::ostringstream os;
+    os << std::setw(80) << std::setfill('.') << std::left << x << '|' << x;
+    return os.str();
+  };
+  const Case cases[] = {
+      {padded(nat(1)), basis::show(nat(1))},
+      {padded(natMu(1)), basis::show(natMu(1))},
+      {padded(natNu(2)), basis::show(natNu(2))},
+      {padded(fromVector({-1})), basis::show(fromVector({-1}))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LT(c.shown.size(), 80u);
+    EXPECT_EQ(c.streamed, c.shown + std::string(80 - c.shown.size(), '.') + "|" + c.shown);
+  }
 }
 
 TEST(TextForm, ParsesWhatThePlatformWritesAndRejectsTheRest) {

@@ -12,6 +12,7 @@
 #include <basis/read.hpp>
 #include <basis/show.hpp>
 
+#include <iomanip>
 #include <list>
 #include <sstream>
 #include <string>
@@ -92,6 +93,21 @@ TEST(StreamOutput, PrintsTheUtf8Bytes) {
   std::ostringstream out;
   out << text(U"Grüße") << '|' << ShortText() << '|';
   EXPECT_EQ(out.str(), "Gr\xC3\xBC\xC3\x9F" "e||");
+}
+
+TEST(StreamOutput, TheBytesAreOneFieldAsAStringsAre) {
+  const ShortText t = text(U"Grüße");
+  for (const bool left : {true, false}) {
+    std::ostringstream out;
+    std::ostringstream expected;
+    out << std::setw(12) << std::setfill('.') << (left ? std::left : std::right) << t << '|' << t;
+    expected << std::setw(12) << std::setfill('.') << (left ? std::left : std::right) << std::string(t.bytes()) << '|'
+             << std::string(t.bytes());
+    EXPECT_EQ(out.str(), expected.str());
+  }
+  std::ostringstream narrow;
+  narrow << std::setw(2) << t << ShortText();
+  EXPECT_EQ(narrow.str(), "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
 TEST(ListConversions, FromListFromListNToListAndLiterals) {

@@ -307,6 +307,44 @@ TEST(ShortTextComparison, ByteOrderIsCodePointOrder) {
   EXPECT_NE(text({0x61}), text({0x61, 0x00}));
 }
 
+TEST(ShortTextComparison, WithBytesAsWithTheTextOfThoseBytes) {
+  struct Case {
+    ShortText a;
+    std::string b;
+  };
+  const Case cases[] = {
+      {ShortText(), ""},
+      {ShortText(), "a"},
+      {text(U"a"), "ab"},
+      {text(U"ab"), "a"},
+      {text({0xC3, 0xA9}), "z"},                                        // unsigned bytes: 0xC3 > 'z'
+      {text({0xEF, 0xBF, 0xBD}), std::string("\xF0\x9F\x98\x80")},   // U+FFFD < U+1F600
+      {text(U"abc"), "abd"},
+      {text(U"same"), "same"},
+      {text({0x61}), std::string("a\0", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b);
+    const ShortText tb = text(Bytes(c.b.begin(), c.b.end()));
+    const std::string_view view = c.b;
+    EXPECT_EQ(c.a == view, c.a == tb);
+    EXPECT_EQ(view == c.a, c.a == tb);
+    EXPECT_EQ(c.a != view, c.a != tb);
+    EXPECT_EQ(c.a == c.b, c.a == tb);
+    EXPECT_TRUE((c.a <=> view) == (c.a <=> tb));
+    EXPECT_TRUE((view <=> c.a) == (tb <=> c.a));
+    EXPECT_EQ(c.a < view, c.a < tb);
+    EXPECT_EQ(view >= c.a, tb >= c.a);
+  }
+  // String literals compare by their bytes too.
+  EXPECT_TRUE(text(U"hé") == "h\xC3\xA9");
+  EXPECT_TRUE("h\xC3\xA9" == text(U"hé"));
+  EXPECT_TRUE(text(U"abc") != "ab");
+  EXPECT_TRUE(text(U"abc") < "abd");
+  EXPECT_TRUE("b" > text(U"abc"));
+  EXPECT_EQ(text(U"x"), "x");
+}
+
 TEST(ShortTextComparison, MaxAndMinReturnTheArgumentsThemselvesOnTies) {
   const ShortText a = text(U"tie");
   const ShortText b = text(U"tie");

@@ -215,7 +215,7 @@ std::optional<UUID> fromText(const basis::Text& t) noexcept { return fromASCIIBy
 std::ostream& operator<<(std::ostream& os, UUID u) {
   char text[canonicalLength];
   writeCanonical(u, text);
-  return os.write(text, canonicalLength);
+  return basis::writeField(os, std::string_view(text, canonicalLength));
 }
 
 }  // namespace stampwell

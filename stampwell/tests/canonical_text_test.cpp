@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -43,6 +44,23 @@ TEST(CanonicalText, PrintersWriteLowerCaseDigitsAndDashes) {
     os << c.u;
     EXPECT_EQ(os.str(), c.text);
   }
+}
+
+// Under a width the text is one field: padded once as a std::string is, the
+// width reset for what follows.
+TEST(CanonicalText, StreamsAsOneFieldUnderAWidth) {
+  const UUID u(0x0123456789abcdefULL, 0xfedcba9876543210ULL);
+  const std::string text = "01234567-89ab-cdef-fedc-ba9876543210";
+  for (const bool left : {true, false}) {
+    std::ostringstream os;
+    os << std::setw(40) << std::setfill('#') << (left ? std::left : std::right) << u << '|' << u;
+    const std::string pad(4, '#');
+    EXPECT_EQ(os.str(), (left ? text + pad : pad + text) + "|" + text);
+  }
+  std::ostringstream narrow;
+  narrow << std::setw(10) << u;
+  EXPECT_EQ(narrow.str(), text);
+  EXPECT_EQ(narrow.width(), 0);
 }
 
 // The namespace UUIDs of the name-based versions: known texts with known

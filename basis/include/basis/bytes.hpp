@@ -70,6 +70,9 @@ struct Show<LazyByteString> : ShowDefaults<LazyByteString> {
   }
 };
 
+// `os << x`: the text form, written as one field (see writeField).
+inline std::ostream& operator<<(std::ostream& os, const LazyByteString& x) { return writeShown(os, x); }
+
 // Holds nothing deferred.
 template <>
 struct NFData<LazyByteString> {

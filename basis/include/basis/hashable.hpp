@@ -139,6 +139,21 @@ struct Hashable<std::basic_string<CharT>> {
   }
 };
 
+// Heterogeneous lookup: `TransparentKey<K>::probe` names a borrowed form of
+// the key type K that finds a K without building one. A probe p and a key k
+// that compare equal (p == k) must hash alike. Specialise it for a key type
+// of one's own; the byte strings name their views.
+template <class K>
+struct TransparentKey {};
+template <>
+struct TransparentKey<std::string> {
+  using probe = std::string_view;
+};
+template <>
+struct TransparentKey<std::u32string> {
+  using probe = std::u32string_view;
+};
+
 // Strings of characters: the code points as bytes, then the length.
 template <>
 struct Hashable<std::u32string_view> {

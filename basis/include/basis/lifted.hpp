@@ -1029,4 +1029,24 @@ struct NFData<functor::Product<F, G, A>> {
   static void rnf(const functor::Product<F, G, A>& x) { rnf1(x); }
 };
 
+// `os << x`: the text form, written as one field (see writeField).
+template <ShowType T>
+std::ostream& operator<<(std::ostream& os, const List<T>& x) {
+  return writeShown(os, x);
+}
+template <ShowType M, class A>
+std::ostream& operator<<(std::ostream& os, const Const<M, A>& x) {
+  return writeShown(os, x);
+}
+template <class F, class G, ShowType A>
+std::ostream& operator<<(std::ostream& os, const Compose<F, G, A>& x) {
+  return writeShown(os, x);
+}
+namespace functor {
+template <class F, class G, ShowType A>
+std::ostream& operator<<(std::ostream& os, const Product<F, G, A>& x) {
+  return writeShown(os, x);
+}
+}  // namespace functor
+
 }  // namespace basis

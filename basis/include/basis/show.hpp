@@ -13,6 +13,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -32,6 +33,17 @@ struct Show;
 
 template <class T>
 concept ShowType = requires(const T& x, std::string& out) { Show<T>::showsPrec(0, x, out); };
+
+// Writes text to os as one formatted field, as `os << std::string` does: the
+// width, fill and adjustment set on os apply to the whole text once, and the
+// width is reset. Returns os.
+std::ostream& writeField(std::ostream& os, std::string_view text);
+
+// `os << x` for a type with a text form: show(x), written as one field (see
+// writeField). Throws what the printer throws (a forced value's failure),
+// before anything is written.
+template <class T>
+std::ostream& writeShown(std::ostream& os, const T& x);
 
 // Appends the text of x at precedence d. Cost: that of the type's printer.
 template <class T>
@@ -371,5 +383,34 @@ struct Show<std::string_view> : ShowDefaults<std::string_view> {
     showByteStringLiteral(s, out);
   }
 };
+
+// ---------------------------------------------------------------------------
+// Streams: `os << x` writes show(x) as one field for the types of this layer
+// that have a text form.
+
+template <class T>
+std::ostream& writeShown(std::ostream& os, const T& x) {
+  return writeField(os, show(x));
+}
+
+inline std::ostream& operator<<(std::ostream& os, Unit x) { return writeShown(os, x); }
+inline std::ostream& operator<<(std::ostream& os, Ordering x) { return writeShown(os, x); }
+template <ShowType A, ShowType B>
+std::ostream& operator<<(std::ostream& os, const Either<A, B>& x) {
+  return writeShown(os, x);
+}
+template <ShowType A, ShowType B>
+std::ostream& operator<<(std::ostream& os, const These<A, B>& x) {
+  return writeShown(os, x);
+}
+template <ShowType A>
+std::ostream& operator<<(std::ostream& os, const Identity<A>& x) {
+  return writeShown(os, x);
+}
+// A deferred value is forced and printed as its value.
+template <ShowType T>
+std::ostream& operator<<(std::ostream& os, const Lazy<T>& x) {
+  return writeShown(os, x);
+}
 
 }  // namespace basis

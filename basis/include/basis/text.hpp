@@ -63,6 +63,9 @@ struct Show<Text> : ShowDefaults<Text> {
   }
 };
 
+// `os << x`: the text form, written as one field (see writeField).
+inline std::ostream& operator<<(std::ostream& os, const Text& x) { return writeShown(os, x); }
+
 // Holds nothing deferred.
 template <>
 struct NFData<Text> {

@@ -21,6 +21,7 @@
 #include "hashgrove/internal/lift.hpp"
 #include "hashgrove/internal/lookup.hpp"
 #include "hashgrove/internal/map.hpp"
+#include "hashgrove/internal/members.hpp"
 #include "hashgrove/internal/nfdata.hpp"
 #include "hashgrove/internal/node.hpp"
 #include "hashgrove/internal/ord.hpp"

@@ -671,6 +671,26 @@ struct basis::Show<knotloom::Nu<F>> : basis::ShowDefaults<knotloom::Nu<F>> {
   }
 };
 
+// `os << x`: the text forms above, written as one field (see
+// basis::writeField).
+namespace knotloom {
+template <class F>
+  requires basis::ShowType<Fix<F>>
+std::ostream& operator<<(std::ostream& os, const Fix<F>& x) {
+  return basis::writeShown(os, x);
+}
+template <class F>
+  requires basis::ShowType<Mu<F>>
+std::ostream& operator<<(std::ostream& os, const Mu<F>& x) {
+  return basis::writeShown(os, x);
+}
+template <class F>
+  requires basis::ShowType<Nu<F>>
+std::ostream& operator<<(std::ostream& os, const Nu<F>& x) {
+  return basis::writeShown(os, x);
+}
+}  // namespace knotloom
+
 template <class F>
   requires knotloom::internal::Complete<basis::Read1<F>>
 struct basis::Read<knotloom::Fix<F>> : basis::ReadDefaults<knotloom::Fix<F>> {

@@ -97,6 +97,14 @@ struct basis::Show<hashgrove::internal::array::Array<E>> : basis::ShowDefaults<h
   }
 };
 
+// `os << a`: the list form, written as one field (see basis::writeField).
+namespace hashgrove::internal::array {
+template <basis::ShowType E>
+std::ostream& operator<<(std::ostream& os, const Array<E>& a) {
+  return basis::writeShown(os, a);
+}
+}  // namespace hashgrove::internal::array
+
 template <class E>
 struct basis::NFData<hashgrove::internal::array::Array<E>> {
   static void rnf(const hashgrove::internal::array::Array<E>& a) {

@@ -335,6 +335,20 @@ struct basis::Show<hashgrove::internal::debug::Validity<K>>
   }
 };
 
+// `os << x`: the text forms above, written as one field (see
+// basis::writeField).
+namespace hashgrove::internal::debug {
+inline std::ostream& operator<<(std::ostream& os, const SubHashPath& p) { return basis::writeShown(os, p); }
+template <basis::ShowType K>
+std::ostream& operator<<(std::ostream& os, const Error<K>& e) {
+  return basis::writeShown(os, e);
+}
+template <basis::ShowType K>
+std::ostream& operator<<(std::ostream& os, const Validity<K>& v) {
+  return basis::writeShown(os, v);
+}
+}  // namespace hashgrove::internal::debug
+
 // The first Invalid wins; the right operand (or any later element) is not
 // examined once an Invalid is found.
 template <class K>

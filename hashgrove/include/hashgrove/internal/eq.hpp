@@ -257,6 +257,11 @@ bool operator==(const L<K, V>& a, const L<K, V>& b) {
 
 }  // namespace hashgrove::internal
 
+// `==` (and the `!=` rewritten from it) as argument-dependent lookup finds it.
+namespace hashgrove::internal::containers {
+using internal::operator==;
+}  // namespace hashgrove::internal::containers
+
 // The lifted equalities: values handed to the caller's relation forced.
 template <class K>
 struct basis::Eq1<hashgrove::HashMapOf<K>> {

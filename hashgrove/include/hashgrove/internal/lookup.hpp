@@ -79,8 +79,9 @@ template <class K, class V>
 
 // The first pair of a bucket whose key equals k (k first), or null. Out of
 // line: buckets are rare, and the walks that inline the lookup stay short.
-template <class K, class V>
-[[gnu::noinline]] const L<K, V>* bucketFind(const K& k, const L<K, V>* pairs, std::int64_t n) {
+// k is a K, or a probe that compares with K's keys (see ProbeFor).
+template <class K, class V, class Q = K>
+[[gnu::noinline]] const L<K, V>* bucketFind(const Q& k, const L<K, V>* pairs, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
     if (k == pairs[i].key) return &pairs[i];
   }
@@ -90,8 +91,8 @@ template <class K, class V>
 // The stored pair of k, whose hash is h, in the node n where its path ends
 // (null: no such node), or null: the full hash is compared first, the keys
 // (searched key first) only on an equal hash.
-template <class K, class V>
-[[gnu::always_inline]] inline const L<K, V>* pairAt(const array::BlockHeader* n, Hash h, const K& k) {
+template <class K, class V, class Q = K>
+[[gnu::always_inline]] inline const L<K, V>* pairAt(const array::BlockHeader* n, Hash h, const Q& k) {
   if (n == nullptr || n->word != h) return nullptr;
   if (n->tag == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
@@ -99,13 +100,13 @@ template <class K, class V>
   }
   if (n->tag != tagOf(Kind::Collision)) return nullptr;  // the empty map
   const auto* b = static_cast<const BucketBlock<K, V>*>(n);
-  return bucketFind<K, V>(k, b->slots(), b->length);
+  return bucketFind<K, V, Q>(k, b->slots(), b->length);
 }
 
 // The stored value of k, whose hash is h, or null.
-template <class K, class V>
-[[gnu::always_inline]] inline const basis::Lazy<V>* findValue(Hash h, const K& k, const HashMap<K, V>& m) {
-  const L<K, V>* p = pairAt<K, V>(pathEnd(h, m), h, k);
+template <class K, class V, class Q = K>
+[[gnu::always_inline]] inline const basis::Lazy<V>* findValue(Hash h, const Q& k, const HashMap<K, V>& m) {
+  const L<K, V>* p = pairAt<K, V, Q>(pathEnd(h, m), h, k);
   return p == nullptr ? nullptr : &p->value;
 }
 

@@ -50,9 +50,13 @@
 // (`m.isUniqueNode()`), which the bulk builders check.
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -92,8 +96,18 @@ struct L {
 template <class K, class V>
 L(K, basis::Lazy<V>) -> L<K, V>;
 
+// The container classes live in a namespace of their own that holds their
+// operators and no other free function, so that argument-dependent lookup of
+// an unqualified call on a map or a set finds no operation: the value-lazy and
+// value-strict modules share the map type, and a call must name its module
+// (qualified, or through a using-directive) instead of getting one silently.
+// `==` and the orderings are brought in by using-declarations beside their
+// definitions; `<<` is defined there.
+namespace containers {
 template <class K, class V>
 class HashMap;
+}  // namespace containers
+using containers::HashMap;
 
 // Range-for over a map (defined in hashgrove/internal/iterate.hpp).
 template <class K, class V, class Proj>
@@ -125,10 +139,20 @@ using BucketBlock = array::Block<L<K, V>>;
 
 inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::uint8_t>(k); }
 
+// Q looks keys of type K up without building a K: K names a probe type in
+// basis::TransparentKey and Q converts to it (a std::string_view or a string
+// literal for std::string keys). A K itself takes the plain overloads.
+template <class Q, class K>
+concept ProbeFor = requires { typename basis::TransparentKey<K>::probe; } &&
+                   !std::same_as<std::remove_cvref_t<Q>, K> &&
+                   std::convertible_to<const Q&, typename basis::TransparentKey<K>::probe>;
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
 // HashMap<K, V>: a persistent map from K to V, the handle of its root node.
+
+namespace containers {
 
 template <class K, class V>
 class HashMap {
@@ -152,7 +176,34 @@ class HashMap {
   }
   ~HashMap() { drop(p_); }
 
-  // The number of pairs; visits every node. O(n).
+  // The members below forward to the free operations and are defined in
+  // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
+  // view or literal for string keys) looks a key up without building one.
+
+  // The map of the pairs, as `fromList` builds it: a repeated key keeps its
+  // last value. O(n log32 n); hashes each key once; throws what hashing throws.
+  HashMap(std::initializer_list<std::pair<K, V>> pairs);
+  template <std::input_iterator It, std::sentinel_for<It> S>
+  HashMap(It first, S last);
+
+  // A pointer to the value bound to k, forced first, or null when k is absent:
+  // no copy, valid while the map lives. O(log32 n); throws what forcing throws.
+  const V* find(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  const V* find(const Q& k) const;
+  // True when k is bound; forces nothing. O(log32 n); throws what hashing or ==
+  // throws.
+  bool contains(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  bool contains(const Q& k) const;
+  // The value bound to k, forced. O(log32 n); throws basis::ErrorCall
+  // "Data.HashMap.Internal.(!): key not found" as the free `at` does.
+  const V& at(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  const V& at(const Q& k) const;
+
+  // The number of pairs; visits every node. O(n): nodes keep no count, so
+  // the map is not a std::ranges::sized_range (see below).
   std::int64_t size() const;
 
   // The stored pairs L<K, V> in trie order: `for (const auto& [k, v] : m)`,
@@ -267,6 +318,8 @@ class HashMap {
   array::BlockHeader* p_;
 };
 
+}  // namespace containers
+
 // `ptrEq`: true exactly when x and y are the same node. O(1).
 template <class K, class V>
 bool ptrEq(const HashMap<K, V>& x, const HashMap<K, V>& y) noexcept {
@@ -279,6 +332,15 @@ bool ptrEq(const basis::Lazy<V>& x, const basis::Lazy<V>& y) noexcept {
 }
 
 }  // namespace hashgrove::internal
+
+// A map is a range whose size takes a walk of the whole trie, so it does not
+// model std::ranges::sized_range, whose size is constant time. A count kept in
+// every branch would cost a sum over the children of each node that union,
+// intersection, difference and the filters rebuild (up to one more visit of
+// every child, which at 10^6 pairs is 16% of a union's time and 40% of a
+// filter's) and memory the nodes are kept small to save; `null` is O(1).
+template <class K, class V>
+inline constexpr bool std::ranges::disable_sized_range<hashgrove::internal::containers::HashMap<K, V>> = true;
 
 namespace hashgrove::internal::array {
 // Child maps and bucket pairs are held in their slots as they are.

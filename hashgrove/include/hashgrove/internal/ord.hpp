@@ -149,6 +149,15 @@ HashMap<K, V> min(const HashMap<K, V>& x, const HashMap<K, V>& y) {
 
 }  // namespace hashgrove::internal
 
+// The orderings as argument-dependent lookup finds them.
+namespace hashgrove::internal::containers {
+using internal::operator<=>;
+using internal::operator<;
+using internal::operator<=;
+using internal::operator>;
+using internal::operator>=;
+}  // namespace hashgrove::internal::containers
+
 // The lifted orderings: values handed to the caller's comparison forced.
 template <class K>
 struct basis::Ord1<hashgrove::HashMapOf<K>> {

@@ -8,5 +8,6 @@
 #include "hashgrove/internal/set/foldable.hpp"
 #include "hashgrove/internal/set/generic.hpp"
 #include "hashgrove/internal/set/hash_set.hpp"
+#include "hashgrove/internal/set/members.hpp"
 #include "hashgrove/internal/set/operations.hpp"
 #include "hashgrove/internal/set/text.hpp"

@@ -72,3 +72,13 @@ struct basis::Show2<hashgrove::HashMapTag> : basis::Show2Defaults<hashgrove::Has
     hashgrove::internal::liftShowsPrec2(sp1, sl1, sp2, sl2, d, m, out);
   }
 };
+
+// `os << m`: the text form «fromList [(k,v),...]», forcing every value,
+// written as one field (see basis::writeField). Throws what forcing throws,
+// before anything is written.
+namespace hashgrove::internal::containers {
+template <basis::ShowType K, basis::ShowType V>
+std::ostream& operator<<(std::ostream& os, const HashMap<K, V>& m) {
+  return basis::writeShown(os, m);
+}
+}  // namespace hashgrove::internal::containers

@@ -95,6 +95,15 @@ struct basis::Show<juxtor::Zippy<F, A>> : basis::ShowDefaults<juxtor::Zippy<F, A
   }
 };
 
+// `os << z`: the record form, written as one field (see basis::writeField).
+namespace juxtor {
+template <class F, basis::ShowType A>
+  requires basis::ShowType<basis::Apply<F, A>>
+std::ostream& operator<<(std::ostream& os, const Zippy<F, A>& z) {
+  return basis::writeShown(os, z);
+}
+}  // namespace juxtor
+
 // The record form up to precedence 11, in any number of parentheses.
 template <class F, class A>
 struct basis::Read<juxtor::Zippy<F, A>> : basis::ReadDefaults<juxtor::Zippy<F, A>> {

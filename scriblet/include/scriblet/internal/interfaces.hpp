@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <optional>
-#include <ostream>
 #include <ranges>
 #include <stdexcept>
 #include <string>
@@ -105,10 +105,10 @@ SCRIBLET_API const basis::generic::DataType& shortTextDataType();
 // Its constructor "fromString" (prefix, no field names).
 SCRIBLET_API const basis::generic::Constr& packConstr();
 
-// Prints the text's UTF-8 bytes as they stand.
-inline std::ostream& operator<<(std::ostream& out, const ShortText& t) {
-  return out.write(reinterpret_cast<const char*>(t.data()), static_cast<std::streamsize>(t.size()));
-}
+// Prints the text's UTF-8 bytes as they stand, as one field, as `out <<
+// std::string` does: the width, fill and adjustment set on out apply to the
+// whole text once (counted in bytes), and the width is reset.
+inline std::ostream& operator<<(std::ostream& out, const ShortText& t) { return basis::writeField(out, t.bytes()); }
 
 }  // namespace scriblet
 
@@ -194,6 +194,13 @@ struct basis::Hashable<scriblet::ShortText> {
   static std::int64_t hash(const scriblet::ShortText& t) noexcept {
     return basis::Hashable<std::string_view>::hash(t.bytes());
   }
+};
+
+// A std::string_view or a string literal looks a text key up in a hash map
+// or set without building a text: it hashes as the text of its bytes does.
+template <>
+struct basis::TransparentKey<scriblet::ShortText> {
+  using probe = std::string_view;
 };
 
 template <>

@@ -162,4 +162,12 @@ inline std::strong_ordering operator<=>(const ShortText& a, const ShortText& b) 
   return la <=> lb;
 }
 
+// Comparison with bytes (a std::string_view, a std::string or a string
+// literal), as with the text holding exactly those bytes: equal when the
+// bytes are, ordered by the unsigned bytes. Either side may come first. O(n).
+inline bool operator==(const ShortText& a, std::string_view b) noexcept { return a.bytes() == b; }
+inline std::strong_ordering operator<=>(const ShortText& a, std::string_view b) noexcept {
+  return a.bytes().compare(b) <=> 0;
+}
+
 }  // namespace scriblet

@@ -52,7 +52,8 @@ std::optional<UUID> fromLazyASCIIBytes(const basis::LazyByteString& s) noexcept;
 // character is rejected (its UTF-8 bytes are what is tested). Never throws.
 std::optional<UUID> fromText(const basis::Text& t) noexcept;
 
-// Writes the canonical text.
+// Writes the canonical text (the text form) as one field: the width, fill
+// and adjustment set on os apply to it once, and the width is reset.
 std::ostream& operator<<(std::ostream& os, UUID u);
 
 }  // namespace stampwell

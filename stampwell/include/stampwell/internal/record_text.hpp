@@ -34,6 +34,11 @@ struct basis::Show<stampwell::UnpackedUUID> : basis::ShowDefaults<stampwell::Unp
   }
 };
 
+namespace stampwell {
+// `os << r`: the record form, written as one field (see basis::writeField).
+inline std::ostream& operator<<(std::ostream& os, const UnpackedUUID& r) { return basis::writeShown(os, r); }
+}  // namespace stampwell
+
 // Reads the record form with every field present, in declaration order, each
 // value an unsigned number in the field's range; blanks between any two
 // lexemes; any number of enclosing parentheses; without them only at

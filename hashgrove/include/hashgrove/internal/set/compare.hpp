@@ -153,6 +153,16 @@ std::int64_t liftHashWithSalt(H h, std::int64_t salt, const HashSet<T>& s) {
 
 }  // namespace hashgrove::internal::set
 
+// The set's equality and orderings as argument-dependent lookup finds them.
+namespace hashgrove::internal::containers {
+using set::operator==;
+using set::operator<=>;
+using set::operator<;
+using set::operator<=;
+using set::operator>;
+using set::operator>=;
+}  // namespace hashgrove::internal::containers
+
 // ---------------------------------------------------------------------------
 // The interface records.
 

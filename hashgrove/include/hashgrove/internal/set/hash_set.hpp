@@ -12,6 +12,9 @@
 // stored copy holds one count on that cell.
 
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <ranges>
 #include <utility>
 
 #include <basis/functor.hpp>
@@ -34,24 +37,51 @@ using ElementIterator = TrieIterator<T, basis::Unit, internal::detail::AsKey<T, 
 template <class T>
 using ElementRange = TrieRange<T, basis::Unit, internal::detail::AsKey<T, basis::Unit>>;
 
+}  // namespace hashgrove::internal::set
+
+// The set class sits beside the map class, in the namespace that holds no
+// free operation (see node.hpp).
+namespace hashgrove::internal::containers {
+
 template <class T>
 class HashSet {
  public:
   using value_type = T;
   using map_type = HashMap<T, basis::Unit>;
-  using iterator = ElementIterator<T>;
-  using const_iterator = ElementIterator<T>;
+  using iterator = set::ElementIterator<T>;
+  using const_iterator = set::ElementIterator<T>;
 
   // The empty set.
   HashSet() noexcept = default;
   // The set whose elements are the keys of m (`fromMap`). O(1).
   explicit HashSet(map_type m) noexcept : asMap_(std::move(m)) {}
 
+  // The members below forward to the free operations and are defined in
+  // hashgrove/internal/set/members.hpp. A probe Q (a string view or literal
+  // for string elements) looks an element up without building one.
+
+  // The set of the elements, as `fromList` builds it. O(n log32 n); hashes
+  // each element once; throws what hashing or `==` throws.
+  HashSet(std::initializer_list<T> elements);
+  template <std::input_iterator It, std::sentinel_for<It> S>
+  HashSet(It first, S last);
+
+  // A pointer to the stored element equal to x, or null: no copy, valid while
+  // the set lives. O(log32 n).
+  const T* find(const T& x) const;
+  template <internal::detail::ProbeFor<T> Q>
+  const T* find(const Q& x) const;
+  // True when x is an element (`member`). O(log32 n).
+  bool contains(const T& x) const;
+  template <internal::detail::ProbeFor<T> Q>
+  bool contains(const Q& x) const;
+
   // The set's map from its elements to the unit value (the field `asMap`). O(1).
   const map_type& asMap() const& noexcept { return asMap_; }
   map_type asMap() && noexcept { return std::move(asMap_); }
 
-  // The number of elements; visits every node. O(n).
+  // The number of elements; visits every node. O(n), so a set is not a
+  // std::ranges::sized_range (see the map's node.hpp).
   std::int64_t size() const { return internal::size(asMap_); }
 
   // The elements in trie order: `for (const T& x : s)`. O(1) amortised per
@@ -62,6 +92,15 @@ class HashSet {
  private:
   map_type asMap_;
 };
+
+}  // namespace hashgrove::internal::containers
+
+template <class T>
+inline constexpr bool std::ranges::disable_sized_range<hashgrove::internal::containers::HashSet<T>> = true;
+
+namespace hashgrove::internal::set {
+
+using containers::HashSet;
 
 // True exactly when the two sets are the same root node. O(1).
 template <class T>

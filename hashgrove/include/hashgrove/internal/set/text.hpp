@@ -34,6 +34,15 @@ void liftShowsPrec(const SP&, const SL& sl, int d, const HashSet<T>& s, std::str
 
 }  // namespace hashgrove::internal::set
 
+// `os << s`: the text form «fromList [x0,x1,...]», written as one field (see
+// basis::writeField).
+namespace hashgrove::internal::containers {
+template <basis::ShowType T>
+std::ostream& operator<<(std::ostream& os, const HashSet<T>& s) {
+  return basis::writeShown(os, s);
+}
+}  // namespace hashgrove::internal::containers
+
 template <class T>
 struct basis::Show<hashgrove::internal::set::HashSet<T>> : basis::ShowDefaults<hashgrove::internal::set::HashSet<T>> {
   // Appends «fromList [x0,x1,...]» (T's list form), in parentheses when d > 10.
