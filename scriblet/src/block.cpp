@@ -14,13 +14,13 @@
 
 namespace scriblet::detail {
 
-constinit EmptyBlock emptyBlock{{{0}, 1, 0}, {}};
+constinit EmptyBlock emptyBlock{Block(Block::ImmortalTag{}, 0), {}};
 
 Block* allocateBlock(std::size_t n) {
   if (n > SIZE_MAX - sizeof(Block)) throw std::bad_alloc();
   void* p = std::malloc(sizeof(Block) + n);
   if (!p) throw std::bad_alloc();
-  return ::new (p) Block{{1}, 0, n};
+  return ::new (p) Block(n);
 }
 
 Block* shrinkBlock(Block* b, std::size_t n) noexcept {
@@ -29,14 +29,16 @@ Block* shrinkBlock(Block* b, std::size_t n) noexcept {
   // a smaller size does not move on the allocators we target, and keeps the
   // block valid if it does.
   constexpr std::size_t kKeptRoom = 64;
-  if (b->size > kKeptRoom) {
-    if (void* p = std::realloc(b, sizeof(Block) + n)) b = static_cast<Block*>(p);
+  if (b->size() > kKeptRoom) {
+    if (void* p = std::realloc(static_cast<void*>(b), sizeof(Block) + n)) b = static_cast<Block*>(p);
   }
-  b->size = n;
+  b->setSize(n);
   return b;
 }
 
 void freeBlock(Block* b) noexcept { std::free(b); }
+
+void Block::destroy(Block* b) noexcept { freeBlock(b); }
 
 ShortText copyBytes(const void* p, std::size_t n) {
   if (n == 0) return ShortText();

@@ -128,6 +128,13 @@ class RefCounted {
   constexpr RefCounted(Immortal, std::uint8_t kind, std::uint64_t word) noexcept
       : refs_(kImmortalCount), immortal_(true), kind_(kind), word_(word) {}
 
+  // Makes a fresh object that no one else refers to a constant: never
+  // counted or freed from now on.
+  void makeImmortal() noexcept {
+    immortal_ = true;
+    refs_.store(kImmortalCount, std::memory_order_relaxed);
+  }
+
   // The byte and the word of the object's own type. The word is the
   // pending link once the count reaches zero: a free function must not read
   // it.
