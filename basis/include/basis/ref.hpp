@@ -123,8 +123,10 @@ class RefCounted {
   struct Immortal {};
   constexpr explicit RefCounted(Immortal) noexcept : refs_(kImmortalCount), immortal_(true) {}
   // A fresh (or, with Immortal, immortal) object whose own type keeps `kind`
-  // and `word` in the header.
-  constexpr RefCounted(std::uint8_t kind, std::uint64_t word) noexcept : kind_(kind), word_(word) {}
+  // and `word` in the header, made under `references` references that its
+  // maker holds (no atomic operation).
+  constexpr RefCounted(std::uint8_t kind, std::uint64_t word, std::uint32_t references = 0) noexcept
+      : refs_(references), kind_(kind), word_(word) {}
   constexpr RefCounted(Immortal, std::uint8_t kind, std::uint64_t word) noexcept
       : refs_(kImmortalCount), immortal_(true), kind_(kind), word_(word) {}
 
@@ -133,6 +135,15 @@ class RefCounted {
   void makeImmortal() noexcept {
     immortal_ = true;
     refs_.store(kImmortalCount, std::memory_order_relaxed);
+  }
+
+  // Writes the free record of an object made as T (T::destroy or delete),
+  // unless it has one: for a type that frees its objects through
+  // destroyCounted without ever making a Ref. Throws std::length_error when
+  // a new type finds the free table full.
+  template <class T>
+  void recordFreeAs() const {
+    if (free_ == 0) free_ = ref_detail::freeRecordOf<T>();
   }
 
   // The byte and the word of the object's own type. The word is the
@@ -150,11 +161,6 @@ class RefCounted {
   friend class Ref;
   friend void ref_detail::dropOutermost(RefCounted*) noexcept;
 
-  // Writes the free record of an object made as T, unless it has one.
-  template <class T>
-  void recordFreeAs() const {
-    if (free_ == 0) free_ = ref_detail::freeRecordOf<T>();
-  }
   RefCounted* nextPending() const noexcept { return reinterpret_cast<RefCounted*>(word_); }
 
   static constexpr std::uint32_t kImmortalCount = std::uint32_t{1} << 30;

@@ -30,7 +30,7 @@ class Block : public basis::RefCounted {
  public:
   struct ImmortalTag {};
   // A fresh block of n bytes under one reference.
-  explicit Block(std::size_t n) noexcept : RefCounted(0, n) { retain(); }
+  explicit Block(std::size_t n) noexcept : RefCounted(0, n, 1) {}
   // A constant block of n bytes, never counted or freed.
   constexpr Block(ImmortalTag, std::size_t n) noexcept : RefCounted(Immortal{}, 0, n) {}
 
