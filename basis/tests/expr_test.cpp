@@ -111,8 +111,8 @@ TEST(Expressions, DeepTreesCompareRenderAndFreeWithoutDeepRecursion) {
 // under signatures: compared and printed in a child with a watchdog, on the
 // default stack and on a 256 KiB thread, and freed here.
 TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
-  const std::int64_t depth = depth_check::kDeepTable;
-  auto deepType = [depth](const char* bottom) {
+  constexpr std::int64_t depth = depth_check::kDeepTable;
+  auto deepType = [](const char* bottom) {
     ex::Type t = ex::ConT(ex::mkNameS(bottom));
     for (std::int64_t i = 0; i < depth; ++i) t = ex::AppT(ex::ListT(), std::move(t));
     return t;
