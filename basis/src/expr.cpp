@@ -74,9 +74,18 @@ const Type& Type::function() const { return node_->parts.at(0); }
 const Type& Type::argument() const { return node_->parts.at(1); }
 
 bool operator==(const Type& a, const Type& b) {
-  if (a.node_ == b.node_) return true;
-  return a.node_->kind == b.node_->kind && a.node_->name == b.node_->name &&
-         a.node_->parts == b.node_->parts;
+  // Pairs still to compare, on the heap: a type may nest to any depth.
+  std::vector<std::pair<const Type::Node*, const Type::Node*>> pending{{a.node_.get(), b.node_.get()}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x == y) continue;
+    if (x->kind != y->kind || x->parts.size() != y->parts.size() || !(x->name == y->name)) return false;
+    for (std::size_t i = x->parts.size(); i-- > 0;) {
+      pending.emplace_back(x->parts[i].node_.get(), y->parts[i].node_.get());
+    }
+  }
+  return true;
 }
 
 Type ConT(Name n) {
@@ -260,21 +269,39 @@ void renderLit(const Lit& l, std::string& out) {
   }
 }
 
-void renderType(const Type& t, int prec, std::string& out) {
-  switch (t.kind()) {
-    case Type::Kind::ConT:
-      out += prec > 10 ? "(ConT " : "ConT ";
-      renderName(t.name(), out);
-      if (prec > 10) out += ')';
-      break;
-    case Type::Kind::ListT: out += "ListT"; break;
-    case Type::Kind::AppT:
-      out += prec > 10 ? "(AppT " : "AppT ";
-      renderType(t.function(), 11, out);
-      out += ' ';
-      renderType(t.argument(), 11, out);
-      if (prec > 10) out += ')';
-      break;
+// Prints a type through a heap stack of pending parts (a type may nest to
+// any depth): a part is a type at a precedence, or a closing text.
+void renderType(const Type& root, int rootPrec, std::string& out) {
+  struct Part {
+    const Type* type;  // null for text
+    int prec;
+    const char* text;
+  };
+  std::vector<Part> parts{{&root, rootPrec, nullptr}};
+  while (!parts.empty()) {
+    const Part p = parts.back();
+    parts.pop_back();
+    if (p.type == nullptr) {
+      out += p.text;
+      continue;
+    }
+    const Type& t = *p.type;
+    switch (t.kind()) {
+      case Type::Kind::ConT:
+        out += p.prec > 10 ? "(ConT " : "ConT ";
+        renderName(t.name(), out);
+        if (p.prec > 10) out += ')';
+        break;
+      case Type::Kind::ListT: out += "ListT"; break;
+      case Type::Kind::AppT:
+        out += p.prec > 10 ? "(AppT " : "AppT ";
+        // Parts run last pushed first.
+        if (p.prec > 10) parts.push_back({nullptr, 0, ")"});
+        parts.push_back({&t.argument(), 11, nullptr});
+        parts.push_back({nullptr, 0, " "});
+        parts.push_back({&t.function(), 11, nullptr});
+        break;
+    }
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <boost/context/detail/exception.hpp>
 #include <cxxabi.h>
-#include <pthread.h>
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -11,80 +11,43 @@
 
 namespace basis::detail {
 
-struct ForcingThread {
-  // The cell this thread is blocked on, or null. Read and written only under
-  // `waitGraphLock`.
-  const CellCore* waitingOn = nullptr;
-  ForcingThread* nextFree = nullptr;
-};
-
 namespace {
 
-// Records are recycled, never freed: a cell's owner may be read by a waiter
-// at any time, whatever became of the thread since.
-std::mutex poolLock;
-ForcingThread* freeRecords = nullptr;
+// Numbers for the threads that force, in order of their first force.
+std::atomic<ForcingThread> lastForcingThread{0};
 
-ForcingThread* takeRecord() {
-  std::lock_guard lock(poolLock);
-  if (ForcingThread* r = freeRecords) {
-    freeRecords = r->nextFree;
-    r->nextFree = nullptr;
-    return r;
-  }
-  auto* r = new (std::nothrow) ForcingThread;
-  if (r == nullptr) throw MachineryExhausted();
-  return r;
-}
+// A thread blocked on a cell: its edge in the wait graph. It lives in the
+// waiting thread's frame (awaitOther) and is linked, under `waitGraphLock`,
+// for as long as the thread waits; so every edge belongs to a thread that is
+// alive and inside its wait, and a thread keeps no record once it stops
+// waiting.
+struct WaitEdge {
+  ForcingThread thread;
+  const CellCore* waitingOn;
+  WaitEdge* next;
+};
 
-void giveRecord(ForcingThread* r) noexcept {
-  std::lock_guard lock(poolLock);
-  r->nextFree = freeRecords;
-  freeRecords = r;
-}
-
-// Hands a thread's record back when the thread ends. A key's destructor runs
-// after the thread's C++ thread_local destructors, and runs again when one of
-// the destructors of that round gave the thread a record anew, so a thread
-// that forces while it ends still hands its record back. Nothing here has a
-// thread_local destructor: registering one allocates, and glibc aborts when
-// that fails.
-void handBackRecord(void* record) {
-  forcingThread = nullptr;
-  giveRecord(static_cast<ForcingThread*>(record));
-}
-
-pthread_key_t recordKey() {
-  struct Key {
-    pthread_key_t key;
-    Key() {
-      if (pthread_key_create(&key, &handBackRecord) != 0) throw MachineryExhausted();
-    }
-  };
-  // Never deleted: a thread may end, and hand its record back, at any time
-  // until the process ends.
-  static const Key k;
-  return k.key;
-}
-
-// The edges of the wait graph: every thread's `waitingOn`. A waiter looks for
+// The edges of the wait graph: one per thread that waits. A waiter looks for
 // a cycle and adds its own edge in one hold of the lock, and removes the edge
 // under it when its wait ends.
 std::mutex waitGraphLock;
+WaitEdge* waitEdges = nullptr;
+
+// The cell `thread` waits on, or null. Called with `waitGraphLock` held.
+const CellCore* cellWaitedOnBy(ForcingThread thread) noexcept {
+  for (const WaitEdge* e = waitEdges; e != nullptr; e = e->next) {
+    if (e->thread == thread) return e->waitingOn;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-constinit thread_local const ForcingThread* forcingThread = nullptr;
+constinit thread_local ForcingThread forcingThread = 0;
 
-const ForcingThread* registerForcingThread() {
-  const pthread_key_t key = recordKey();
-  ForcingThread* r = takeRecord();
-  if (pthread_setspecific(key, r) != 0) {
-    giveRecord(r);
-    throw MachineryExhausted();
-  }
-  forcingThread = r;
-  return r;
+ForcingThread registerForcingThread() noexcept {
+  forcingThread = lastForcingThread.fetch_add(1, std::memory_order_relaxed) + 1;
+  return forcingThread;
 }
 
 // Whether the chain from `cell` (its owner, the cell that owner waits on, its
@@ -104,28 +67,38 @@ const ForcingThread* registerForcingThread() {
 // ends the chain (it has no edge). Edges are only added when they close no
 // cycle, so the graph has none and the walk ends; of threads closing a cycle
 // at once, the last to take the lock sees every other edge and reports it.
-bool closesWaitCycle(const CellCore* cell, const ForcingThread* me) noexcept {
+// Each step looks the owner up among the waiting threads: O(chain * waiters),
+// paid only by a thread about to block.
+bool closesWaitCycle(const CellCore* cell, ForcingThread me) noexcept {
   for (;;) {
-    // Acquire: the owner's record was made by another thread.
-    const ForcingThread* owner = cell->owner_.load(std::memory_order_acquire);
+    const ForcingThread owner = cell->owner_.load(std::memory_order_acquire);
     if (owner == me) return true;
-    if (owner == nullptr) return false;
-    cell = owner->waitingOn;
+    if (owner == 0) return false;
+    cell = cellWaitedOnBy(owner);
     if (cell == nullptr) return false;
   }
 }
 
 void CellCore::awaitOther() {
-  auto* me = const_cast<ForcingThread*>(currentForcingThread());
+  const ForcingThread me = currentForcingThread();
   if (owner_.load(std::memory_order_acquire) == me) throw NonTermination();
-  {
-    std::lock_guard lock(waitGraphLock);
-    if (closesWaitCycle(this, me)) throw NonTermination();
-    me->waitingOn = this;
-  }
+  // The edge is unlinked however the wait ends (also by an unwinding that
+  // ends the thread).
+  struct LinkedEdge {
+    WaitEdge edge;
+    ~LinkedEdge() {
+      std::lock_guard lock(waitGraphLock);
+      WaitEdge** link = &waitEdges;
+      while (*link != &edge) link = &(*link)->next;
+      *link = edge.next;
+    }
+  };
+  std::unique_lock lock(waitGraphLock);
+  if (closesWaitCycle(this, me)) throw NonTermination();
+  LinkedEdge linked{{me, this, waitEdges}};
+  waitEdges = &linked.edge;
+  lock.unlock();
   state_.wait(State::Running, std::memory_order_acquire);
-  std::lock_guard lock(waitGraphLock);
-  me->waitingOn = nullptr;
 }
 
 bool CellCore::tearsDownTheRun() noexcept {
@@ -139,7 +112,7 @@ bool CellCore::tearsDownTheRun() noexcept {
 }
 
 void CellCore::abandonRun() noexcept {
-  owner_.store(nullptr, std::memory_order_relaxed);
+  owner_.store(0, std::memory_order_relaxed);
   state_.store(State::Pending, std::memory_order_release);
   state_.notify_all();
 }

@@ -6,16 +6,20 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "basis/utf8.hpp"
 
 namespace basis {
 
 namespace detail {
-ReadContext& readContext() noexcept {
-  static thread_local ReadContext context;
-  return context;
-}
+namespace {
+constinit thread_local ReadContext context;
+static_assert(std::is_trivially_destructible_v<ReadContext>);
+}  // namespace
+
+ReadContext& readContext() noexcept { return context; }
 
 bool withinBudget() noexcept {
   const ReadContext& ctx = readContext();
@@ -34,7 +38,7 @@ bool chargeRead(std::size_t bytes) noexcept {
 }
 
 namespace {
-thread_local std::int64_t lastWork = 0;
+constinit thread_local std::int64_t lastWork = 0;
 }  // namespace
 
 std::int64_t lastReadWork() noexcept { return lastWork; }
@@ -371,18 +375,7 @@ ReadScope::~ReadScope() {
     ctx.begin = nullptr;
     ctx.size = 0;
     detail::lastWork = ctx.examined;
-    // A thread keeps small tables for its next parse and gives back large ones.
-    constexpr std::size_t kKept = std::size_t{64} << 10;
-    if (ctx.groups.capacity() > kKept) {
-      std::vector<unsigned char>().swap(ctx.groups);
-    } else {
-      ctx.groups.clear();
-    }
-    if (ctx.open.capacity() > kKept / sizeof(std::uint32_t)) {
-      std::vector<std::uint32_t>().swap(ctx.open);
-    } else {
-      ctx.open.clear();
-    }
+    delete std::exchange(ctx.tables, nullptr);
   }
 }
 
@@ -456,8 +449,13 @@ GroupState groupAt(std::string_view in, bool lex = true) {
     return kUnknown;
   }
   const std::size_t start = static_cast<std::size_t>(s.data() - ctx.begin);
-  if (start < ctx.groups.size() && ctx.groups[start] != kUnknown) {
-    return static_cast<GroupState>(ctx.groups[start]);
+  if (ctx.tables == nullptr) {
+    if (!lex) return kUnknown;
+    ctx.tables = new detail::ReadTables;
+  }
+  std::vector<unsigned char>& groups = ctx.tables->groups;
+  if (start < groups.size() && groups[start] != kUnknown) {
+    return static_cast<GroupState>(groups[start]);
   }
   if (!lex) return kUnknown;
   // One pass over the group, recording every group closed inside it too.
@@ -466,12 +464,12 @@ GroupState groupAt(std::string_view in, bool lex = true) {
   auto record = [&](std::uint32_t entry, GroupState state) {
     if (!(entry & kIsParen)) return;
     const std::size_t at = entry & kOffsetMask;
-    if (at >= ctx.groups.size()) {
-      ctx.groups.resize(std::min(std::max(at + 1, 2 * ctx.groups.size()), ctx.size), kUnknown);
+    if (at >= groups.size()) {
+      groups.resize(std::min(std::max(at + 1, 2 * groups.size()), ctx.size), kUnknown);
     }
-    ctx.groups[at] = state;
+    groups[at] = state;
   };
-  std::vector<std::uint32_t>& open = ctx.open;
+  std::vector<std::uint32_t>& open = ctx.tables->open;
   open.clear();
   std::string_view rest = s;
   for (;;) {
@@ -490,7 +488,7 @@ GroupState groupAt(std::string_view in, bool lex = true) {
       const std::uint32_t entry = open.back();
       open.pop_back();
       record(entry, (entry & kHasComma) ? kWithComma : kPlain);
-      if (open.empty()) return static_cast<GroupState>(ctx.groups[start]);
+      if (open.empty()) return static_cast<GroupState>(groups[start]);
     } else if (c == ',') {
       open.back() |= kHasComma;
     }

@@ -76,4 +76,85 @@ TEST(DropRef, AResetRefIsNullBeforeAnyDestructorRuns) {
   watchedRoot.reset();
 }
 
+// A counted base without a virtual destructor, and a type made from it whose
+// destructor counts its runs and frees a payload.
+struct PlainBase : basis::RefCounted {
+  int id = 0;
+};
+struct MadeDerived : PlainBase {
+  explicit MadeDerived(int* freed) : freed(freed) {}
+  ~MadeDerived() { ++*freed; }
+  int* freed;
+  std::vector<int> payload = std::vector<int>(64, 7);
+};
+struct HoldsBase : basis::RefCounted {
+  basis::Ref<PlainBase> held;
+  basis::Ref<HoldsBase> next;
+};
+
+// However a Ref to the base is made, dropping the last reference frees the
+// object as what it was made as: its own destructor runs once.
+TEST(DropRef, ARefToABaseFreesTheObjectAsItWasMade) {
+  using basis::Ref;
+  struct Case {
+    const char* name;
+    void (*run)(int* freed);
+  };
+  const Case cases[] = {
+      {"a copy of a Ref to the made type",
+       [](int* freed) {
+         Ref<MadeDerived> made = basis::makeRef<MadeDerived>(freed);
+         Ref<PlainBase> base = made;
+         made.reset();
+       }},
+      {"a Ref to the made type moved in",
+       [](int* freed) { Ref<PlainBase> base(basis::makeRef<MadeDerived>(freed)); }},
+      {"a Ref made from the new object",
+       [](int* freed) { Ref<PlainBase> base(new MadeDerived(freed)); }},
+      {"a Ref adopting the new object",
+       [](int* freed) {
+         auto* made = new MadeDerived(freed);
+         made->retain();
+         Ref<MadeDerived> first = Ref<MadeDerived>::adopt(made);
+         Ref<PlainBase> base = std::move(first);
+       }},
+      {"held at the end of a chain freed in one drop",
+       [](int* freed) {
+         Ref<HoldsBase> chain;
+         for (int i = 0; i < 1000; ++i) {
+           Ref<HoldsBase> link = basis::makeRef<HoldsBase>();
+           link->next = std::move(chain);
+           chain = std::move(link);
+         }
+         Ref<HoldsBase> last = chain;
+         while (last->next) last = last->next;
+         last->held = Ref<PlainBase>(basis::makeRef<MadeDerived>(freed));
+         last.reset();
+       }},
+  };
+  for (const Case& c : cases) {
+    int freed = 0;
+    c.run(&freed);
+    EXPECT_EQ(freed, 1) << c.name;
+  }
+}
+
+// The header is 16 bytes and leaves a byte and a word to the object's type,
+// which keep their values while the object is shared.
+struct Tagged : basis::RefCounted {
+  Tagged(std::uint8_t kind, std::uint64_t word) : RefCounted(kind, word) {}
+  std::uint8_t kind() const { return headerByte(); }
+  std::uint64_t word() const { return headerWord(); }
+};
+TEST(DropRef, TheHeaderKeepsItsTypesByteAndWord) {
+  static_assert(sizeof(basis::RefCounted) == 16 && sizeof(Tagged) == 16);
+  basis::Ref<Tagged> a = basis::makeRef<Tagged>(std::uint8_t{0xab}, ~std::uint64_t{0} - 5);
+  basis::Ref<Tagged> b = a;
+  EXPECT_EQ(a->useCount(), 2u);
+  b.reset();
+  EXPECT_TRUE(a.isUnique());
+  EXPECT_EQ(a->kind(), 0xab);
+  EXPECT_EQ(a->word(), ~std::uint64_t{0} - 5);
+}
+
 }  // namespace

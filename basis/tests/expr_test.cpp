@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "basis/lift.hpp"
+#include "depth_check.hpp"
 
 namespace {
 
@@ -101,6 +105,52 @@ TEST(Expressions, DeepTreesCompareRenderAndFreeWithoutDeepRecursion) {
   // Every level but the outermost is parenthesised, and so is the literal.
   EXPECT_EQ(text.size(), 100000u * std::string("(AppE (VarE f) )").size() - 2 +
                              std::string("(LitE (IntegerL 0))").size());
+}
+
+// Types nested a million deep (a tenth under AddressSanitizer), alone and
+// under signatures: compared and printed in a child with a watchdog, on the
+// default stack and on a 256 KiB thread, and freed here.
+TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
+  constexpr std::int64_t depth = depth_check::kDeepTable;
+  auto deepType = [](const char* bottom) {
+    ex::Type t = ex::ConT(ex::mkNameS(bottom));
+    for (std::int64_t i = 0; i < depth; ++i) t = ex::AppT(ex::ListT(), std::move(t));
+    return t;
+  };
+  const ex::Type a = deepType("Int");
+  const ex::Type b = deepType("Int");
+  const ex::Type c = deepType("Char");
+  const ex::Exp sigA = ex::SigE(lit(1), a);
+  const ex::Exp sigB = ex::SigE(lit(1), b);
+  const ex::Exp sigC = ex::SigE(lit(1), c);
+  auto watched = [](std::function<std::string()> check) {
+    return [check = std::move(check)] {
+      alarm(300);
+      return check();
+    };
+  };
+  const std::vector<depth_check::Case> cases = {
+      {"equal types compare equal, a different bottom unequal", watched([&] {
+         if (!(a == b)) return std::string("equal types compared unequal");
+         if (a == c) return std::string("types with different bottoms compared equal");
+         return std::string();
+       })},
+      {"a type renders", watched([&] {
+         const std::string text = ex::render(a);
+         const std::string level = "(AppT ListT )";
+         const auto want = static_cast<std::size_t>(depth) * level.size() - 2 + std::string("(ConT Int)").size();
+         if (text.size() != want) return "rendered " + std::to_string(text.size()) + " bytes";
+         if (text.substr(0, 15) != "AppT ListT (App") return "rendered " + text.substr(0, 15);
+         return std::string();
+       })},
+      {"signatures over them compare and render", watched([&] {
+         if (!(sigA == sigB)) return std::string("equal signatures compared unequal");
+         if (sigA == sigC) return std::string("different signatures compared equal");
+         if (ex::render(sigA).size() <= static_cast<std::size_t>(depth)) return std::string("signature rendered short");
+         return std::string();
+       })},
+  };
+  EXPECT_EQ(depth_check::failuresOnEveryStack(cases), "");
 }
 
 TEST(Lifting, StandardTypesLiftToThePlatformsConstructors) {

@@ -77,7 +77,7 @@ const ShortText& replacementText() {
   static const ShortText text = [] {
     detail::Block* b = detail::allocateBlock(3);
     encode(detail::kReplacement, b->bytes());
-    b->immortal = 1;
+    b->makeImmortal();
     return ShortText::adopt(b);
   }();
   return text;

@@ -116,6 +116,7 @@ class Type {
   const Type& function() const;
   const Type& argument() const;
 
+  // Structural equality. O(size), no recursion.
   friend bool operator==(const Type& a, const Type& b);
   struct Node;
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -36,10 +37,11 @@ struct IsLazy : std::false_type {};
 template <class X>
 struct IsLazy<Lazy<X>> : std::true_type {};
 
-// What the cells know of a thread that forces them: the cell it is waiting
-// on, if any. A record outlives its thread (it is recycled, never freed), so
-// a waiter may read it at any time.
-struct ForcingThread;
+// What the cells know of a thread that forces them: a number given to the
+// thread at its first force, never given to another thread (0 is none). A
+// thread keeps nothing else for forcing: it registers nothing to run when it
+// ends.
+using ForcingThread = std::uint64_t;
 
 // The state every cell shares, whatever its value type: enough to follow a
 // chain of waits from cell to owner to the cell that owner waits on.
@@ -53,8 +55,7 @@ class CellCore : public RefCounted {
   // Blocks until the running cell is finished or given up; throws
   // NonTermination when the cell is being computed by this thread, or when
   // waiting would close a cycle of threads each waiting on a cell another one
-  // computes; MachineryExhausted when the thread has no record and none can
-  // be made.
+  // computes.
   __attribute__((visibility("default"))) void awaitOther();
   // Gives up a run that ended without an outcome of its computation's own:
   // the cell is pending again and its waiters retry.
@@ -67,23 +68,20 @@ class CellCore : public RefCounted {
   __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
 
   std::atomic<State> state_{State::Pending};
-  // The thread computing the cell while it is Running, else null. Stored
-  // with release when a run starts, so a waiter that reads it sees the
-  // record's making.
-  std::atomic<const ForcingThread*> owner_{nullptr};
+  // The thread computing the cell while it is Running, else 0.
+  std::atomic<ForcingThread> owner_{0};
 
-  friend bool closesWaitCycle(const CellCore*, const ForcingThread*) noexcept;
+  friend bool closesWaitCycle(const CellCore*, ForcingThread) noexcept;
 };
 
-// The calling thread's record, once it has forced a cell; null before.
-extern thread_local constinit const ForcingThread* forcingThread
+// The calling thread's number, once it has forced a cell; 0 before.
+extern thread_local constinit ForcingThread forcingThread
     __attribute__((tls_model("initial-exec"), visibility("default")));
-// Gives the calling thread its record (one per thread, recycled at its end).
-// Throws MachineryExhausted when no record can be made.
-__attribute__((visibility("default"))) const ForcingThread* registerForcingThread();
+// Gives the calling thread its number. Never throws.
+__attribute__((visibility("default"))) ForcingThread registerForcingThread() noexcept;
 
-inline const ForcingThread* currentForcingThread() {
-  if (const ForcingThread* t = forcingThread) [[likely]] return t;
+inline ForcingThread currentForcingThread() noexcept {
+  if (const ForcingThread t = forcingThread) [[likely]] return t;
   return registerForcingThread();
 }
 
@@ -112,9 +110,7 @@ class LazyCell : public CellCore {
         case State::Failed:
           std::rethrow_exception(error_);
         case State::Pending: {
-          // The thread's record before the cell is taken: failing to make
-          // one leaves the cell as it was.
-          const ForcingThread* me = currentForcingThread();
+          const ForcingThread me = currentForcingThread();
           if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
             continue;  // s now holds the state another thread set
           }
@@ -138,7 +134,7 @@ class LazyCell : public CellCore {
             }
           }
           dropComputation();
-          owner_.store(nullptr, std::memory_order_relaxed);
+          owner_.store(0, std::memory_order_relaxed);
           state_.store(end, std::memory_order_release);
           state_.notify_all();
           s = end;
@@ -203,7 +199,9 @@ class Lazy {
     requires std::invocable<F&>
   static Lazy defer(F f) {
     using Cell = detail::LazyCellOf<T, F>;
-    return Lazy(Ref<detail::LazyCell<T>>(new Cell(std::move(f))));
+    // Freed through the cell's virtual destructor: one free record per value
+    // type, not one per computation.
+    return Lazy(Ref<detail::LazyCell<T>>(static_cast<detail::LazyCell<T>*>(new Cell(std::move(f)))));
   }
 
   // A deferred value whose evaluation throws `e` (every time).
@@ -215,7 +213,7 @@ class Lazy {
   // The value, computing it on first demand. Throws what the computation
   // threw, or NonTermination when the computation demands itself; throws
   // std::bad_alloc, leaving the value deferred, when the library's own
-  // bookkeeping (a thread record, stack room) cannot get memory. Unwinding
+  // bookkeeping (stack room) cannot get memory. Unwinding
   // that ends the forcing stack (a thread exit or cancellation, another
   // language's exception, a dropped Boost fiber or coroutine) goes on as it
   // is and leaves the value deferred. The computation runs with the caller's

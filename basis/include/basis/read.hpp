@@ -125,18 +125,26 @@ inline std::optional<std::string_view> expectSymbol(std::string_view in, std::st
 inline constexpr int kMaxNesting = 512;
 
 namespace detail {
+// What the outermost parse knows of its input's bracket groups: the state of
+// the group opened at each "(" (filled as groups are lexed), and the groups
+// open during a lexing pass. Made on the parse's first question, freed when
+// the parse ends.
+struct ReadTables {
+  std::vector<unsigned char> groups;
+  std::vector<std::uint32_t> open;
+};
+// The parse running on a thread. Plain words only (trivially destructible,
+// constant-initialised): a thread's first parse registers nothing.
 struct ReadContext {
   bool active = false;
   bool exhausted = false;
   int depth = 0;
   std::int64_t budget = 0;
   std::int64_t examined = 0;
-  // The input of the outermost parse, and what is known of the bracket group
-  // opened at each of its "(" (filled as groups are lexed).
+  // The input of the outermost parse, and its tables once made.
   const char* begin = nullptr;
   std::size_t size = 0;
-  std::vector<unsigned char> groups;
-  std::vector<std::uint32_t> open;
+  ReadTables* tables = nullptr;
 };
 ReadContext& readContext() noexcept;
 bool withinBudget() noexcept;

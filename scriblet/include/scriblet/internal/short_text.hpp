@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include <basis/ref.hpp>
+
 #include "scriblet/export.h"
 
 namespace scriblet {
@@ -20,17 +22,28 @@ class ShortText;
 
 namespace detail {
 
-// The block of a text: its count, whether it is an immortal constant, its
-// byte count, then the bytes in the same allocation.
-struct Block {
-  std::atomic<std::uint32_t> refs;
-  std::uint32_t immortal;
-  std::size_t size;
+// The block of a text: basis's counted header, whose word holds the byte
+// count, then the bytes in the same allocation. A block holds no counted
+// object, so a text frees its block directly, never through basis's list of
+// pending frees.
+class Block : public basis::RefCounted {
+ public:
+  struct ImmortalTag {};
+  // A fresh block of n bytes under one reference.
+  explicit Block(std::size_t n) noexcept : RefCounted(0, n, 1) {}
+  // A constant block of n bytes, never counted or freed.
+  constexpr Block(ImmortalTag, std::size_t n) noexcept : RefCounted(Immortal{}, 0, n) {}
 
+  std::size_t size() const noexcept { return headerWord(); }
+  void setSize(std::size_t n) noexcept { setHeaderWord(n); }
+  // Makes a fresh block no one else refers to a constant.
+  void makeImmortal() noexcept { RefCounted::makeImmortal(); }
   unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(this + 1); }
   const unsigned char* bytes() const noexcept {
     return reinterpret_cast<const unsigned char*>(this + 1);
   }
+  // Frees a block whose count reached zero (the free of a Ref<Block>).
+  SCRIBLET_API static void destroy(Block* b) noexcept;
 };
 static_assert(sizeof(Block) == 16);
 
@@ -73,10 +86,10 @@ class ShortText {
   // The UTF-8 bytes; valid while this text (or a copy) lives.
   const unsigned char* data() const noexcept { return b_->bytes(); }
   // The byte count.
-  std::size_t size() const noexcept { return b_->size; }
+  std::size_t size() const noexcept { return b_->size(); }
   // The bytes as a view.
   std::string_view bytes() const noexcept {
-    return {reinterpret_cast<const char*>(b_->bytes()), b_->size};
+    return {reinterpret_cast<const char*>(b_->bytes()), b_->size()};
   }
   // True when both texts are the very same byte array.
   bool sameArray(const ShortText& o) const noexcept { return b_ == o.b_; }
@@ -86,19 +99,11 @@ class ShortText {
 
  private:
   explicit ShortText(detail::Block* b) noexcept : b_(b) {}
-  static void retain(detail::Block* b) noexcept {
-    if (!b->immortal) b->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  // The last holder frees the block. A count of one read here is this
-  // holder's own (no one else can add to it), so the block is freed without
-  // the atomic decrement; the acquire read orders the other holders' earlier
-  // releases before the free.
+  static void retain(detail::Block* b) noexcept { b->retain(); }
+  // The last holder frees the block (without a locked decrement when its
+  // count is one: see basis::RefCounted::release).
   static void release(detail::Block* b) noexcept {
-    if (b->immortal) return;
-    if (b->refs.load(std::memory_order_acquire) == 1 ||
-        b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      detail::freeBlock(b);
-    }
+    if (b->release()) detail::freeBlock(b);
   }
 
   detail::Block* b_;
@@ -119,7 +124,7 @@ class TextBuilder {
   unsigned char* data() noexcept { return b_ ? b_->bytes() : nullptr; }
   // Gives up the unused tail: the text keeps its first n bytes.
   void shrink(std::size_t n) noexcept {
-    if (!b_ || n == b_->size) return;
+    if (!b_ || n == b_->size()) return;
     if (n == 0) {
       freeBlock(std::exchange(b_, nullptr));
     } else {
