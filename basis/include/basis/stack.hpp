@@ -49,6 +49,7 @@
 
 #include <cxxabi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -182,5 +183,11 @@ decltype(auto) withStackRoom(F&& f) {
   }
   return stack_detail::runSlow(f);
 }
+
+// Gives every cached stack segment back to the system: unmaps the free
+// segments of the pool (those of switches in progress stay) and returns the
+// bytes unmapped. Costs a system call per segment; never throws. The next
+// deep call maps what it needs again.
+__attribute__((visibility("default"))) std::size_t releaseMemory() noexcept;
 
 }  // namespace basis
