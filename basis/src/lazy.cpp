@@ -16,9 +16,23 @@ struct ForcingThread {
   // `waitGraphLock`.
   const CellCore* waitingOn = nullptr;
   ForcingThread* nextFree = nullptr;
+  // The process the thread runs in, counted in forks: a record of an earlier
+  // one belongs to a thread that a fork left behind.
+  unsigned process = 0;
 };
+static_assert(alignof(ForcingThread) > CellCore::kOwnerTags, "a record's address has room for the tags");
 
 namespace {
+
+// The forks this process is away from the first one: a forked child counts
+// one more than its parent. Written only in a child with one thread.
+std::atomic<unsigned> processCount{0};
+
+// Whether `owner` (untagged) is the record of a thread that is not in this
+// process: the parent's, as the child sees it.
+bool leftBehind(const ForcingThread* owner) noexcept {
+  return owner->process != processCount.load(std::memory_order_relaxed);
+}
 
 // Records are recycled, never freed: a cell's owner may be read by a waiter
 // at any time, whatever became of the thread since.
@@ -27,13 +41,14 @@ ForcingThread* freeRecords = nullptr;
 
 ForcingThread* takeRecord() {
   std::lock_guard lock(poolLock);
-  if (ForcingThread* r = freeRecords) {
+  ForcingThread* r = freeRecords;
+  if (r != nullptr) {
     freeRecords = r->nextFree;
     r->nextFree = nullptr;
-    return r;
+  } else if ((r = new (std::nothrow) ForcingThread) == nullptr) {
+    throw MachineryExhausted();
   }
-  auto* r = new (std::nothrow) ForcingThread;
-  if (r == nullptr) throw MachineryExhausted();
+  r->process = processCount.load(std::memory_order_relaxed);
   return r;
 }
 
@@ -72,6 +87,32 @@ pthread_key_t recordKey() {
 // under it when its wait ends.
 std::mutex waitGraphLock;
 
+// Both locks are held across a fork, so that the child finds them free and
+// what they guard whole. Records of the threads the child lacks are never
+// handed back: a cell they were computing names them as its owner, and the
+// child's forcing takes such a cell over (see CellCore::awaitOther).
+void prepareFork() noexcept {
+  waitGraphLock.lock();
+  poolLock.lock();
+}
+
+void parentAfterFork() noexcept {
+  poolLock.unlock();
+  waitGraphLock.unlock();
+}
+
+void childAfterFork() noexcept {
+  poolLock.unlock();
+  waitGraphLock.unlock();
+  processCount.store(processCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (forcingThread != nullptr) const_cast<ForcingThread*>(forcingThread)->process = processCount.load(std::memory_order_relaxed);
+}
+
+struct ForkHandlers {
+  ForkHandlers() noexcept { pthread_atfork(&prepareFork, &parentAfterFork, &childAfterFork); }
+};
+[[maybe_unused]] const ForkHandlers forkHandlers;
+
 }  // namespace
 
 constinit thread_local const ForcingThread* forcingThread = nullptr;
@@ -104,28 +145,53 @@ const ForcingThread* registerForcingThread() {
 // ends the chain (it has no edge). Edges are only added when they close no
 // cycle, so the graph has none and the walk ends; of threads closing a cycle
 // at once, the last to take the lock sees every other edge and reports it.
+//
+// An owner that is finishing (its result stored) waits on nothing; one left
+// behind by a fork waits on nothing in this process.
 bool closesWaitCycle(const CellCore* cell, const ForcingThread* me) noexcept {
   for (;;) {
     // Acquire: the owner's record was made by another thread.
-    const ForcingThread* owner = cell->owner_.load(std::memory_order_acquire);
-    if (owner == me) return true;
-    if (owner == nullptr) return false;
-    cell = owner->waitingOn;
+    const auto owner = reinterpret_cast<std::uintptr_t>(cell->owner_.load(std::memory_order_acquire));
+    if (owner == reinterpret_cast<std::uintptr_t>(me)) return true;
+    if (owner == 0 || (owner & CellCore::kOwnerTags) != 0) return false;
+    const auto* thread = reinterpret_cast<const ForcingThread*>(owner);
+    if (leftBehind(thread)) return false;
+    cell = thread->waitingOn;
     if (cell == nullptr) return false;
   }
 }
 
-void CellCore::awaitOther() {
+bool CellCore::awaitOther() {
   auto* me = const_cast<ForcingThread*>(currentForcingThread());
-  if (owner_.load(std::memory_order_acquire) == me) throw NonTermination();
+  const auto mine = reinterpret_cast<std::uintptr_t>(me);
+  if ((reinterpret_cast<std::uintptr_t>(owner_.load(std::memory_order_acquire)) & ~kOwnerTags) == mine) {
+    throw NonTermination();
+  }
   {
     std::lock_guard lock(waitGraphLock);
+    const auto owner = reinterpret_cast<std::uintptr_t>(owner_.load(std::memory_order_acquire));
+    const auto* thread = reinterpret_cast<const ForcingThread*>(owner & ~kOwnerTags);
+    if (thread != nullptr && leftBehind(thread)) {
+      // The thread computing the cell is not in this process (the parent's,
+      // seen from a forked child): its run ended at the fork. A stored
+      // result is published; a run still computing is taken over, as if it
+      // had been interrupted, and computed again by this thread.
+      if ((owner & kOwnerTags) == 0) {
+        owner_.store(me, std::memory_order_release);
+        return true;
+      }
+      owner_.store(nullptr, std::memory_order_relaxed);
+      state_.store((owner & kFinishedDone) != 0 ? State::Done : State::Failed, std::memory_order_release);
+      state_.notify_all();
+      return false;
+    }
     if (closesWaitCycle(this, me)) throw NonTermination();
     me->waitingOn = this;
   }
   state_.wait(State::Running, std::memory_order_acquire);
   std::lock_guard lock(waitGraphLock);
   me->waitingOn = nullptr;
+  return false;
 }
 
 bool CellCore::tearsDownTheRun() noexcept {

@@ -9,12 +9,16 @@
 // demands its own result, on this thread or through a cycle of threads each
 // waiting on a cell another one computes. A computation that forces another
 // cell runs where the stack has room (basis/stack.hpp), so chains of any depth
-// are limited by memory alone.
+// are limited by memory alone. In a forked child, a cell that a thread absent
+// from the child was computing is computed by the child's force, as if that
+// run had been interrupted (a result it had stored is kept).
 
 #include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -44,6 +48,13 @@ struct ForcingThread;
 // The state every cell shares, whatever its value type: enough to follow a
 // chain of waits from cell to owner to the cell that owner waits on.
 class CellCore : public RefCounted {
+ public:
+  // Tags on the owner of a run whose result is stored (the run is finishing),
+  // saying which: a run left unfinished by a fork is completed from them.
+  static constexpr std::uintptr_t kFinishedDone = 1;
+  static constexpr std::uintptr_t kFinishedFailed = 2;
+  static constexpr std::uintptr_t kOwnerTags = kFinishedDone | kFinishedFailed;
+
  protected:
   enum class State : unsigned char { Pending, Running, Done, Failed };
 
@@ -54,8 +65,11 @@ class CellCore : public RefCounted {
   // NonTermination when the cell is being computed by this thread, or when
   // waiting would close a cycle of threads each waiting on a cell another one
   // computes; MachineryExhausted when the thread has no record and none can
-  // be made.
-  __attribute__((visibility("default"))) void awaitOther();
+  // be made. In a forked child, a cell whose owner the fork left behind is
+  // settled at once: its stored result is published, or, when its run was
+  // still computing, the caller becomes its owner and true is returned: the
+  // caller forgets what that run left in the cell and computes it again.
+  __attribute__((visibility("default"))) bool awaitOther();
   // Gives up a run that ended without an outcome of its computation's own:
   // the cell is pending again and its waiters retry.
   __attribute__((visibility("default"))) void abandonRun() noexcept;
@@ -66,10 +80,16 @@ class CellCore : public RefCounted {
   // coroutine). Called inside a handler; costs a type comparison.
   __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
 
+  // The owner's record, tagged: its result is stored as `end`.
+  static const ForcingThread* finishing(const ForcingThread* owner, State end) noexcept {
+    return reinterpret_cast<const ForcingThread*>(reinterpret_cast<std::uintptr_t>(owner) |
+                                                  (end == State::Done ? kFinishedDone : kFinishedFailed));
+  }
+
   std::atomic<State> state_{State::Pending};
-  // The thread computing the cell while it is Running, else null. Stored
-  // with release when a run starts, so a waiter that reads it sees the
-  // record's making.
+  // The thread computing the cell while it is Running, else null; tagged
+  // once the result is stored. Stored with release when a run starts, so a
+  // waiter that reads it sees the record's making.
   std::atomic<const ForcingThread*> owner_{nullptr};
 
   friend bool closesWaitCycle(const CellCore*, const ForcingThread*) noexcept;
@@ -105,6 +125,9 @@ class LazyCell : public CellCore {
 
  private:
   const T& forceSlow(State s) {
+    // Set when this thread took over a run that a fork interrupted: the cell
+    // is Running with this thread as its owner, and the run starts here.
+    bool takenOver = false;
     for (;;) {
       switch (s) {
         case State::Done:
@@ -115,10 +138,13 @@ class LazyCell : public CellCore {
           // The thread's record before the cell is taken: failing to make
           // one leaves the cell as it was.
           const ForcingThread* me = currentForcingThread();
-          if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
-            continue;  // s now holds the state another thread set
+          if (!takenOver) {
+            if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
+              continue;  // s now holds the state another thread set
+            }
+            owner_.store(me, std::memory_order_release);
           }
-          owner_.store(me, std::memory_order_release);
+          takenOver = false;
           State end = State::Done;
           {
             HandlingSetAside aside;
@@ -137,6 +163,7 @@ class LazyCell : public CellCore {
               end = State::Failed;
             }
           }
+          owner_.store(finishing(me, end), std::memory_order_release);
           dropComputation();
           owner_.store(nullptr, std::memory_order_relaxed);
           state_.store(end, std::memory_order_release);
@@ -145,7 +172,15 @@ class LazyCell : public CellCore {
           continue;
         }
         case State::Running:
-          awaitOther();
+          if (awaitOther()) {
+            // What the interrupted run left (a value half made, perhaps) is
+            // forgotten, not destroyed; the computation runs again here.
+            ::new (static_cast<void*>(&value_)) std::optional<T>();
+            ::new (static_cast<void*>(&error_)) std::exception_ptr();
+            takenOver = true;
+            s = State::Pending;
+            continue;
+          }
           s = state_.load(std::memory_order_acquire);
           continue;
       }
