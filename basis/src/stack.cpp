@@ -212,7 +212,7 @@ void refreshMainStack() noexcept {
 #ifdef BASIS_TSAN
   // No more of the thread's own stack than a segment holds, for the same
   // reason as the segments' size.
-  self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kChain + kMargin, self.firstFrame));
+  self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kChain + kSlack, self.firstFrame));
 #endif
   self.ownLimit = std::max(self.ownLow + kSlack, self.mainFloor + kMargin);
 }

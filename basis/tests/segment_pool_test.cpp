@@ -167,7 +167,10 @@ TEST(SegmentPool, MappingsStayFlatWhileManySmallThreadsSwitch) {
                                     }
                                     stop = true;
                                     for (pthread_t t : threads) pthread_join(t, nullptr);
-                                    if (most > first + first / 10) {
+                                    // Flat: within a tenth of the count after the first
+                                    // second, plus a segment (two mappings) for each
+                                    // thread that was not switched at that moment.
+                                    if (most > first + first / 10 + 2 * kThreads) {
                                       return "mappings grew from " + std::to_string(first) + " to " +
                                              std::to_string(most);
                                     }
