@@ -193,8 +193,12 @@ TEST(SegmentPool, ReleaseMemoryUnmapsEveryFreeSegment) {
                                       return "released " + std::to_string(released) + " bytes of " +
                                              std::to_string(after - before) + " new mappings";
                                     }
-                                    if (mappingCount() > before + 2) {  // the heap may have grown a mapping
-                                      return std::to_string(mappingCount() - before) + " mappings left";
+                                    // The heap may have grown a mapping or two; a
+                                    // sanitizer's allocator maps more of its own.
+                                    const std::size_t left = mappingCount();
+                                    if (depth_check::kSanitized ? left + 2 > after : left > before + 2) {
+                                      return std::to_string(left - before) + " mappings left of " +
+                                             std::to_string(after - before);
                                     }
                                     if (basis::releaseMemory() != 0) return "a second call released more";
                                     // The next deep force maps what it needs again.
