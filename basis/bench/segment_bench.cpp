@@ -1,12 +1,12 @@
 // What a deep force costs on stack segments against a native stack deep
 // enough for it: a chain of 10^7 cells forced again and again on a thread
-// with the default stack (the work runs on segments from the pool) and on a
-// thread whose own stack is 4 GiB (no segment), one after another; and on
-// segments again with an idle pause before each force, after which the pool
-// has released its pages and the force takes them back. Each thread forces
-// one chain first, untimed, so that what follows is the steady state: the
-// segments mapped and pooled, the native stack's pages touched. "faults" is
-// minor page faults per force.
+// with the default stack (the work runs on segments from the pool, whose
+// pages past the budget go back to the kernel as each force returns, and
+// come back as the next one writes them) and on a thread whose own stack is
+// 4 GiB (no segment), one after another; and on segments again with an idle
+// pause before each force. Each thread forces one chain first, untimed, so
+// that what follows is the steady state: the segments mapped and pooled, the
+// native stack's pages touched. "faults" is minor page faults per force.
 //
 // Long (a few seconds a run): the smoke run of the suite leaves it out.
 
@@ -78,8 +78,7 @@ void* forceRepeatedly(void* p) {
 }
 
 // Arg 0: a thread with the default stack; arg 1: a thread with a 4 GiB
-// stack; arg 2: a thread with the default stack that idles before each force,
-// long enough for the pool to release its segments' pages.
+// stack; arg 2: a thread with the default stack that idles before each force.
 void BM_RepeatedDeepForce(benchmark::State& state) {
   Run run{&state, 10'000'000, state.range(0) == 2};
   pthread_attr_t attr;

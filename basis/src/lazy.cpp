@@ -2,6 +2,7 @@
 
 #include <boost/context/detail/exception.hpp>
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <exception>
@@ -32,6 +33,38 @@ struct WaitEdge {
 // under it when its wait ends.
 std::mutex waitGraphLock;
 WaitEdge* waitEdges = nullptr;
+
+// The threads a fork left behind, as the child sees them: every number given
+// out before the latest fork but the forking thread's own. Written only in a
+// child with one thread; 0 before any fork.
+std::atomic<ForcingThread> numberedBeforeFork{0};
+std::atomic<ForcingThread> forkingThread{0};
+
+// Whether the thread numbered `thread` is not in this process (a parent's,
+// seen from a forked child).
+bool leftBehind(ForcingThread thread) noexcept {
+  return thread <= numberedBeforeFork.load(std::memory_order_relaxed) &&
+         thread != forkingThread.load(std::memory_order_relaxed);
+}
+
+// The wait graph's lock is held across a fork, so that the child finds it
+// free and the graph whole. The child's only thread waits on nothing, and the
+// edges of the threads it lacks are dropped: a cell they were computing names
+// them as its owner, and the child's forcing takes such a cell over (see
+// CellCore::awaitOther).
+void prepareFork() noexcept { waitGraphLock.lock(); }
+void parentAfterFork() noexcept { waitGraphLock.unlock(); }
+void childAfterFork() noexcept {
+  waitEdges = nullptr;
+  numberedBeforeFork.store(lastForcingThread.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  forkingThread.store(forcingThread, std::memory_order_relaxed);
+  waitGraphLock.unlock();
+}
+
+struct ForkHandlers {
+  ForkHandlers() noexcept { pthread_atfork(&prepareFork, &parentAfterFork, &childAfterFork); }
+};
+[[maybe_unused]] const ForkHandlers forkHandlers;
 
 // The cell `thread` waits on, or null. Called with `waitGraphLock` held.
 const CellCore* cellWaitedOnBy(ForcingThread thread) noexcept {
@@ -68,20 +101,21 @@ ForcingThread registerForcingThread() noexcept {
 // cycle, so the graph has none and the walk ends; of threads closing a cycle
 // at once, the last to take the lock sees every other edge and reports it.
 // Each step looks the owner up among the waiting threads: O(chain * waiters),
-// paid only by a thread about to block.
+// paid only by a thread about to block. An owner that is finishing (its
+// result stored) waits on nothing; one a fork left behind has no edge.
 bool closesWaitCycle(const CellCore* cell, ForcingThread me) noexcept {
   for (;;) {
     const ForcingThread owner = cell->owner_.load(std::memory_order_acquire);
-    if (owner == me) return true;
-    if (owner == 0) return false;
-    cell = cellWaitedOnBy(owner);
+    if (owner == CellCore::ownerWord(me)) return true;
+    if (owner == 0 || (owner & CellCore::kOwnerTags) != 0) return false;
+    cell = cellWaitedOnBy(owner >> 2);
     if (cell == nullptr) return false;
   }
 }
 
-void CellCore::awaitOther() {
+bool CellCore::awaitOther() {
   const ForcingThread me = currentForcingThread();
-  if (owner_.load(std::memory_order_acquire) == me) throw NonTermination();
+  if ((owner_.load(std::memory_order_acquire) >> 2) == me) throw NonTermination();
   // The edge is unlinked however the wait ends (also by an unwinding that
   // ends the thread).
   struct LinkedEdge {
@@ -94,11 +128,27 @@ void CellCore::awaitOther() {
     }
   };
   std::unique_lock lock(waitGraphLock);
+  const ForcingThread owner = owner_.load(std::memory_order_acquire);
+  if (owner != 0 && leftBehind(owner >> 2)) {
+    // The thread computing the cell is not in this process (the parent's,
+    // seen from a forked child): its run ended at the fork. A stored result
+    // is published; a run still computing is taken over, as if it had been
+    // interrupted, and computed again by this thread.
+    if ((owner & kOwnerTags) == 0) {
+      owner_.store(ownerWord(me), std::memory_order_release);
+      return true;
+    }
+    owner_.store(0, std::memory_order_relaxed);
+    state_.store((owner & kFinishedDone) != 0 ? State::Done : State::Failed, std::memory_order_release);
+    state_.notify_all();
+    return false;
+  }
   if (closesWaitCycle(this, me)) throw NonTermination();
   LinkedEdge linked{{me, this, waitEdges}};
   waitEdges = &linked.edge;
   lock.unlock();
   state_.wait(State::Running, std::memory_order_acquire);
+  return false;
 }
 
 bool CellCore::tearsDownTheRun() noexcept {

@@ -3,10 +3,9 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
-#include <time.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,25 +41,47 @@ namespace {
 
 namespace fc = boost::context::detail;
 
-// The room kept free below any check: what the work between two checks may
-// use (a computation's own frames, an exception being thrown, a library call).
-// Sanitizers widen every frame.
-#if defined(BASIS_ASAN)
-constexpr std::size_t kMargin = std::size_t{256} << 10;
-constexpr std::size_t kSegmentSize = std::size_t{8} << 20;
-#elif defined(BASIS_TSAN)
-// ThreadSanitizer follows at most 65536 nested calls per fiber: a segment
-// must hold fewer frames than that.
-constexpr std::size_t kMargin = std::size_t{256} << 10;
-constexpr std::size_t kSegmentSize = std::size_t{2} << 20;
+// The room every computation gets for its own work below the frame where it
+// starts (see basis/stack.hpp), and the slack for the frames between a check
+// and that work (an exception being thrown, a library call). Sanitizers widen
+// every frame.
+constexpr std::size_t kRoom = std::size_t{1} << 20;
+#if defined(BASIS_ASAN) || defined(BASIS_TSAN)
+constexpr std::size_t kSlack = std::size_t{256} << 10;
 #else
-constexpr std::size_t kMargin = std::size_t{64} << 10;
-constexpr std::size_t kSegmentSize = std::size_t{1} << 20;
+constexpr std::size_t kSlack = std::size_t{64} << 10;
 #endif
-// Free segments whose pages stay resident for the next deep call, in bytes:
-// the most recently used ones. The pages of the others are given back to the
-// kernel when no switch of the giving thread is in progress; their mappings
-// stay, so reusing them takes no page fault unless memory ran short.
+// Work starts on a thread's own stack only where this much is left below it.
+constexpr std::size_t kMargin = kRoom + kSlack;
+
+// A segment's stack is a body of whole 2 MiB extents, aligned as the
+// kernel's transparent huge pages are, under a head of small pages at the
+// top. Chains run in the head and the upper extents; the lowest extent is
+// the computations' room, touched only by a computation that needs it. Each
+// extent's pages go back and come back as one huge page: rewriting a page
+// whose contents were released costs the kernel work per page (a trap per
+// page under a hypervisor that shadows page tables, 500 times more than per
+// huge page), and a deep force rewrites every page it used the time before.
+// A shallow switch (a thread with no room of its own) stays in the head.
+constexpr std::size_t kExtent = std::size_t{2} << 20;
+constexpr std::size_t kHead = std::size_t{64} << 10;
+#if defined(BASIS_TSAN)
+// ThreadSanitizer follows at most 65536 nested calls per fiber: a segment's
+// chain must hold fewer frames than that.
+constexpr std::size_t kBody = 2 * kExtent;
+#else
+constexpr std::size_t kBody = 3 * kExtent;
+#endif
+constexpr std::size_t kSegmentSize = kBody + kHead;
+// Work starts on a segment only above its lowest extent and the slack.
+constexpr std::size_t kSegmentMargin = kExtent + kSlack;
+static_assert(kExtent >= kRoom, "a segment's lowest extent is a computation's room");
+// The bytes of a segment that a chain runs through.
+constexpr std::size_t kChain = kSegmentSize - kSegmentMargin;
+static_assert(kChain >= (std::size_t{1} << 20), "a segment holds a chain above its margin");
+// Free segments whose pages stay resident for the next deep call, in bytes,
+// for the whole process: the most recently given ones. The others' pages go
+// back to the kernel when a thread's outermost deep call returns.
 constexpr std::size_t kResidentBytes = std::size_t{8} << 20;
 
 std::size_t pageSize() noexcept {
@@ -93,10 +114,18 @@ struct FreeSegment {
 struct ThreadState {
   // The thread's own stack: [ownLow, ownHigh), zero when not known (yet).
   // On the main thread ownLow is the lowest address of its stack mapping
-  // when it was last looked at.
+  // when it was last looked at. Work starts on it above ownLimit.
   std::uintptr_t ownLow;
   std::uintptr_t ownHigh;
+  std::uintptr_t ownLimit;
+  // On the main thread: the lowest address its stack may grow to (the stack
+  // size limit below its top), zero when it has no limit.
+  std::uintptr_t mainFloor;
   bool ownIsMain;
+  // Set in a thread that forked while it was not the process's initial
+  // thread: in the child its thread id is the process id, but its stack is
+  // still the one it had.
+  bool notInitial;
 #ifdef BASIS_TSAN
   std::uintptr_t firstFrame;
 #endif
@@ -106,10 +135,13 @@ BASIS_THREAD_STATE ThreadState self{};
 
 std::atomic<bool> failSegments{false};
 
-void setRange(std::uintptr_t low, std::uintptr_t high) noexcept {
-  limit = low + kMargin;
+void setLimits(std::uintptr_t lowest, std::uintptr_t high) noexcept {
+  limit = lowest;
   span = high > limit ? high - limit : 0;
 }
+
+// A segment [low, high): work starts above its margin.
+void setSegmentRange(std::uintptr_t low, std::uintptr_t high) noexcept { setLimits(low + kSegmentMargin, high); }
 
 bool holds(std::uintptr_t low, std::uintptr_t high, std::uintptr_t frame) noexcept {
   return frame >= low && frame < high;
@@ -168,6 +200,11 @@ std::uintptr_t mappedDownFrom(std::uintptr_t from) noexcept {
 // (which fails with a signal when the address space or the rlimit is used
 // up). A deeper frame than any before (of the program's own) may have grown
 // it since it was last looked at.
+//
+// A computation's own frames are the program's, and may grow the mapping as
+// they would without this library: work starts only where the stack's size
+// limit leaves the full margin below it, and where the slack is left above
+// what is mapped.
 void refreshMainStack() noexcept {
   if (self.ownLow > pageSize() && mapped(self.ownLow - pageSize(), self.ownLow)) {
     self.ownLow = mappedDownFrom(self.ownLow);
@@ -175,8 +212,17 @@ void refreshMainStack() noexcept {
 #ifdef BASIS_TSAN
   // No more of the thread's own stack than a segment holds, for the same
   // reason as the segments' size.
-  self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kSegmentSize, self.firstFrame));
+  self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kChain + kSlack, self.firstFrame));
 #endif
+  self.ownLimit = std::max(self.ownLow + kSlack, self.mainFloor + kMargin);
+}
+
+// The lowest address the main thread's stack, whose top is `top`, may grow
+// to: its size limit below the top; zero without a limit.
+std::uintptr_t mainStackFloor(std::uintptr_t top) noexcept {
+  rlimit size{};
+  if (getrlimit(RLIMIT_STACK, &size) != 0 || size.rlim_cur == RLIM_INFINITY) return 0;
+  return size.rlim_cur < top ? top - size.rlim_cur : 0;
 }
 
 // Reads the thread's own stack bounds; leaves them unknown when they cannot
@@ -192,7 +238,7 @@ void learnOwnStack(std::uintptr_t frame) noexcept {
   // frame is on, so a thread whose first deep call runs on a fiber learns
   // them once, not at every call.
   const std::uintptr_t top = mainStackTop();
-  if (top != 0 && getpid() == gettid()) {
+  if (top != 0 && !self.notInitial && getpid() == gettid()) {
     const bool onIt = frame < top && mapped(pageDown(frame), top);
 #ifdef BASIS_TSAN
     if (!onIt) return;  // the part a segment's size allows is measured from a frame on the stack
@@ -201,6 +247,7 @@ void learnOwnStack(std::uintptr_t frame) noexcept {
     // Down from a page known to be in use: the frame's, or main's caller's
     // when the frame is elsewhere.
     self.ownLow = pageDown(onIt ? frame : reinterpret_cast<std::uintptr_t>(__libc_stack_end));
+    self.mainFloor = mainStackFloor(top);
     self.ownIsMain = true;
     refreshMainStack();
     return;
@@ -216,18 +263,20 @@ void learnOwnStack(std::uintptr_t frame) noexcept {
 #ifdef BASIS_TSAN
   // The part a segment's size allows is measured from a frame on the stack.
   if (!holds(low, low + size, frame)) return;
-  self.ownLow = std::max(low, frame - std::min(kSegmentSize, frame));
+  self.ownLow = std::max(low, frame - std::min(kChain + kMargin, frame));
 #else
   self.ownLow = low;
 #endif
   self.ownHigh = low + size;
+  self.ownLimit = self.ownLow + kMargin;
   self.ownIsMain = false;
 }
 
 // ---- Segments ----
 
 // A segment: kSegmentSize usable bytes above one inaccessible guard page, so
-// an overflow inside a segment faults instead of writing elsewhere.
+// an overflow inside a segment faults instead of writing elsewhere; the body
+// starts at a multiple of kExtent.
 std::size_t segmentBytes() noexcept { return pageSize() + kSegmentSize; }
 char* segmentLow(char* base) noexcept { return base + pageSize(); }
 char* segmentHigh(char* base) noexcept { return segmentLow(base) + kSegmentSize; }
@@ -239,15 +288,26 @@ char* baseOf(FreeSegment* node) noexcept {
 }
 
 char* mapSegment() noexcept {
-  void* p = mmap(nullptr, segmentBytes(), PROT_READ | PROT_WRITE,
+  // Mapped an extent larger, then cut to the aligned part.
+  const std::size_t length = segmentBytes() + kExtent;
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  char* base = static_cast<char*>(p);
-  if (mprotect(base, pageSize(), PROT_NONE) != 0) {
-    munmap(base, segmentBytes());
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t low = (start + pageSize() + kExtent - 1) & ~(kExtent - 1);
+  const std::uintptr_t base = low - pageSize();
+  const std::uintptr_t end = base + segmentBytes();
+  if (base > start) munmap(p, base - start);
+  if (start + length > end) munmap(reinterpret_cast<void*>(end), start + length - end);
+  if (mprotect(reinterpret_cast<void*>(base), pageSize(), PROT_NONE) != 0) {
+    munmap(reinterpret_cast<void*>(base), segmentBytes());
     return nullptr;
   }
-  return base;
+#ifdef MADV_HUGEPAGE
+  // Where the kernel has no huge pages, the segment keeps small ones.
+  madvise(reinterpret_cast<void*>(low), kSegmentSize, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<char*>(base);
 }
 
 // Unmaps a segment that is not in use, with its fiber under ThreadSanitizer.
@@ -275,33 +335,34 @@ void releasePages(char* base) noexcept {
 
 // The free segments of the whole process, shared by every thread: a thread
 // takes one for each switch and gives it back when the switch returns, so
-// no segment is tied to a thread, and none outlives the work that used it.
-// `resident` holds the segments whose pages are kept, most recently given
-// first; `released` those whose pages went back to the kernel. Taking
-// prefers the first. There is no cap: a deep force repeated finds every
-// segment it needs mapped.
+// no segment is tied to a thread. `resident` holds the segments whose pages
+// are kept, most recently given first; `released` those whose pages went
+// back to the kernel, still mapped, so that a deep force repeated maps
+// nothing and takes no page fault. Taking prefers the first. When a thread's
+// outermost switch returns, every resident segment past the budget is
+// released.
 //
 // The lock is a flag taken with a bounded spin: it is held for a few
 // pointer moves and no call, and a thread that cannot take it (one
 // interrupted by a signal whose handler does deep work while it held the
-// flag, a process forked while another thread held it) maps or unmaps a
-// segment instead of waiting.
+// flag) maps or unmaps a segment instead of waiting. A take that maps one
+// that way is matched by a give that unmaps one, so the pool's mappings
+// are the most that threads used at once and never grow beyond.
 struct SegmentPool {
   std::atomic_flag lock = ATOMIC_FLAG_INIT;
   FreeSegment* resident = nullptr;
   // Read without the lock by a first look; written under it.
   std::atomic<std::size_t> residentCount{0};
-  // The fewest resident segments since the trimmer last released any: the
-  // last ones of the list stayed untouched all that time.
-  std::size_t residentLow = 0;
-  // Segments taken and given so far: the trimmer sees whether the pool was
-  // used in a period.
-  std::size_t uses = 0;
   FreeSegment* released = nullptr;
 };
 constinit SegmentPool pool;
 
-std::size_t keptResident() noexcept { return std::max<std::size_t>(1, kResidentBytes / kSegmentSize); }
+// Segments mapped by takes that could not take the lock, not yet matched by
+// a give that unmapped one.
+std::atomic<std::size_t> unmatchedMaps{0};
+
+constexpr std::size_t kKeptResident = kResidentBytes / kSegmentSize;
+static_assert(kKeptResident >= 1, "the budget keeps a segment");
 
 bool lockPool() noexcept {
   for (int i = 0; i < 256; ++i) {
@@ -324,175 +385,127 @@ void unlockPool() noexcept { pool.lock.clear(std::memory_order_release); }
 // A segment from the pool or freshly mapped; null when none can be had.
 char* trySegment() noexcept {
   if (failSegments.load(std::memory_order_relaxed)) return nullptr;
-  if (lockPool()) {
-    FreeSegment* node = pool.resident;
-    ++pool.uses;
-    if (node != nullptr) {
-      pool.resident = node->next;
-      const std::size_t count = pool.residentCount.load(std::memory_order_relaxed) - 1;
-      pool.residentCount.store(count, std::memory_order_relaxed);
-      pool.residentLow = std::min(pool.residentLow, count);
-    } else if ((node = pool.released) != nullptr) {
-      pool.released = node->next;
-    }
-    unlockPool();
-    if (node != nullptr) return baseOf(node);
+  if (!lockPool()) {
+    char* base = mapSegment();
+    if (base != nullptr) unmatchedMaps.fetch_add(1, std::memory_order_relaxed);
+    return base;
   }
-  return mapSegment();
+  FreeSegment* node = pool.resident;
+  if (node != nullptr) {
+    pool.resident = node->next;
+    pool.residentCount.store(pool.residentCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  } else if ((node = pool.released) != nullptr) {
+    pool.released = node->next;
+  }
+  unlockPool();
+  return node != nullptr ? baseOf(node) : mapSegment();
 }
 
-// Gives a segment back to the pool (`fiber`: its ThreadSanitizer fiber).
+// Takes one from the count of unmatched mappings; false when there is none.
+bool matchAMapping() noexcept {
+  std::size_t n = unmatchedMaps.load(std::memory_order_relaxed);
+  while (n != 0) {
+    if (unmatchedMaps.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+// Gives a segment back to the pool (`fiber`: its ThreadSanitizer fiber), or
+// unmaps it when a take mapped one past the pool.
 void giveSegment(char* base, [[maybe_unused]] void* fiber) noexcept {
   FreeSegment* node = freeNode(base);
 #ifdef BASIS_TSAN
   node->fiber = fiber;
 #endif
-  if (!lockPool()) {
+  if (matchAMapping() || !lockPool()) {
     unmapSegment(base);
     return;
   }
-  ++pool.uses;
   node->next = pool.resident;
   pool.resident = node;
   pool.residentCount.store(pool.residentCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   unlockPool();
 }
 
-// Releases the pages of the last `unused` resident segments, all but the
-// first few of the list: the ones given back longest ago, which stayed in
-// the pool since the trimmer last looked. True when more than the few stay
-// resident.
-bool trimPool(std::size_t unused) noexcept {
-  const std::size_t keep = keptResident();
-  if (!lockPool()) return true;  // next time
-  const std::size_t count = pool.residentCount.load(std::memory_order_relaxed);
-  unused = std::min(unused, count);
-  FreeSegment* batch = nullptr;
-  if (count > keep && unused > 0) {
-    const std::size_t stay = std::max(keep, count - unused);
-    if (stay == 0) {
-      batch = pool.resident;
-      pool.resident = nullptr;
-    } else {
-      FreeSegment* last = pool.resident;
-      for (std::size_t i = 1; i < stay; ++i) last = last->next;
-      batch = last->next;
-      last->next = nullptr;
-    }
-    pool.residentCount.store(stay, std::memory_order_relaxed);
+// Unmaps a list of free segments; the bytes unmapped.
+std::size_t unmapAll(FreeSegment* list) noexcept {
+  std::size_t bytes = 0;
+  while (list != nullptr) {
+    FreeSegment* next = list->next;
+    unmapSegment(baseOf(list));
+    bytes += segmentBytes();
+    list = next;
   }
-  pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
-  const bool more = pool.residentLow > keep;
+  return bytes;
+}
+
+// Called by a thread whose outermost switch has returned: releases the pages
+// of every resident segment past the budget, the ones given back longest ago.
+void afterDeepCall() noexcept {
+  constexpr std::size_t keep = kKeptResident;
+  if (pool.residentCount.load(std::memory_order_relaxed) <= keep || !lockPool()) return;
+  FreeSegment* batch = nullptr;
+  if (pool.residentCount.load(std::memory_order_relaxed) > keep) {
+    FreeSegment* last = pool.resident;
+    for (std::size_t i = 1; i < keep; ++i) last = last->next;
+    batch = last->next;
+    last->next = nullptr;
+    pool.residentCount.store(keep, std::memory_order_relaxed);
+  }
   unlockPool();
-  if (batch == nullptr) return more;
+  if (batch == nullptr) return;
   FreeSegment* tail = batch;
   for (FreeSegment* node = batch; node != nullptr; node = node->next) {
     releasePages(baseOf(node));
     tail = node;
   }
   if (!lockPool()) {
-    while (batch != nullptr) {
-      FreeSegment* next = batch->next;
-      unmapSegment(baseOf(batch));
-      batch = next;
-    }
-    return more;
+    unmapAll(batch);
+    return;
   }
   tail->next = pool.released;
   pool.released = batch;
   unlockPool();
-  return more;
 }
 
-// ---- The trimmer ----
+// ---- Fork ----
 //
-// Releasing a segment's pages costs its next use a little per page (the
-// kernel marks each page clean, and the first write marks it dirty again;
-// much more under a hypervisor that shadows page tables), so pages are
-// released once the pool is idle, not after every deep call: a thread of the
-// library's own, started the first time a deep call leaves more than the
-// kept few resident, looks at the pool twice a second. After a half second
-// in which no segment was taken or given, it releases every resident
-// segment but the kept few. While threads keep using the pool, it releases
-// those that stayed in it, untouched, for ten seconds. Where no thread can
-// be started, the thread whose deep call ended releases them at once.
-constexpr long kTrimPeriodNanoseconds = 500'000'000;
-constexpr int kTrimWindowPeriods = 20;
+// A forked child has only the thread that forked. The pool's lock is held
+// across the fork, so that the child finds the lists whole and the lock
+// free, whatever another thread was doing; the segments that other threads
+// had in use stay mapped in the child, unused.
+bool poolHeldAtFork = false;
 
-// 1 while the pool has more than the kept few resident: the trimmer waits
-// on it while it is 0.
-std::atomic<std::uint32_t> trimWanted{0};
-// The process the trimmer runs in: a forked child starts its own.
-std::atomic<pid_t> trimmerProcess{0};
-
-void* trimmerMain(void*) {
-  for (;;) {
-    trimWanted.wait(0, std::memory_order_acquire);
-    std::size_t usesSeen = 0;
-    if (lockPool()) {
-      pool.residentLow = pool.residentCount.load(std::memory_order_relaxed);
-      usesSeen = pool.uses;
-      unlockPool();
-    }
-    for (int periods = 1;; ++periods) {
-      timespec period{0, kTrimPeriodNanoseconds};
-      while (nanosleep(&period, &period) != 0 && errno == EINTR) {
-      }
-      std::size_t unused = 0;
-      bool idle = false;
-      if (lockPool()) {
-        idle = pool.uses == usesSeen;
-        usesSeen = pool.uses;
-        unused = idle ? pool.residentCount.load(std::memory_order_relaxed) : pool.residentLow;
-        unlockPool();
-      }
-      if (!idle && periods < kTrimWindowPeriods) continue;
-      trimWanted.store(0, std::memory_order_relaxed);
-      if (trimPool(unused)) trimWanted.store(1, std::memory_order_relaxed);
-      break;
-    }
-  }
+void prepareFork() noexcept {
+  // The thread that forks keeps its stack in the child, where its thread id
+  // is the process id: it must not take that stack for the initial thread's.
+  if (getpid() != gettid()) self.notInitial = true;
+  poolHeldAtFork = false;
+  // The forking thread itself may hold the lock, in a signal handler that
+  // interrupted it: then the wait is given up.
+  for (int i = 0; i < 64 && !poolHeldAtFork; ++i) poolHeldAtFork = lockPool();
 }
 
-// Starts the trimmer in this process if none runs; false when it cannot.
-bool startTrimmer() noexcept {
-  const pid_t here = getpid();
-  pid_t seen = trimmerProcess.load(std::memory_order_acquire);
-  if (seen == here) return true;
-  if (!trimmerProcess.compare_exchange_strong(seen, here, std::memory_order_acq_rel)) return true;
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) {
-    trimmerProcess.store(0, std::memory_order_release);
-    return false;
-  }
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, std::size_t{256} << 10);
-  // No signal is delivered to it: a program's handlers run on its own threads.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t thread;
-  const bool started = pthread_create(&thread, &attr, &trimmerMain, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attr);
-  if (!started) trimmerProcess.store(0, std::memory_order_release);
-  return started;
+void parentAfterFork() noexcept {
+  if (poolHeldAtFork) unlockPool();
 }
 
-// Called by a thread whose last switch in progress has returned: it may stay
-// idle from here on, and what it used must not stay resident on its account.
-void afterDeepCall() noexcept {
-  if (pool.residentCount.load(std::memory_order_relaxed) <= keptResident()) return;
-  if (trimWanted.load(std::memory_order_relaxed) != 0 && trimmerProcess.load(std::memory_order_relaxed) == getpid()) {
-    return;
+void childAfterFork() noexcept {
+  if (!poolHeldAtFork) {
+    // The lists may be in the middle of a change: they are left to the
+    // parent (their segments stay mapped here, unused).
+    pool.resident = nullptr;
+    pool.residentCount.store(0, std::memory_order_relaxed);
+    pool.released = nullptr;
   }
-  if (!startTrimmer()) {
-    trimPool(pool.residentCount.load(std::memory_order_relaxed));
-    return;
-  }
-  if (trimWanted.exchange(1, std::memory_order_release) == 0) trimWanted.notify_one();
+  unmatchedMaps.store(0, std::memory_order_relaxed);
+  unlockPool();
 }
+
+struct ForkHandlers {
+  ForkHandlers() noexcept { pthread_atfork(&prepareFork, &parentAfterFork, &childAfterFork); }
+};
+[[maybe_unused]] const ForkHandlers forkHandlers;
 
 // ---- Switching ----
 
@@ -576,7 +589,7 @@ void unlink(Switch* sw) noexcept {
 #ifdef BASIS_ASAN
   __sanitizer_finish_switch_fiber(nullptr, &sw->callerBottom, &sw->callerSize);
 #endif
-  setRange(sw->low, sw->high);
+  setSegmentRange(sw->low, sw->high);
   try {
     sw->run(sw->context);
   } catch (...) {
@@ -658,7 +671,7 @@ void runOnSegment(char* base, void (*run)(void*), void* context) {
 bool locate(std::uintptr_t frame) noexcept {
   for (Switch* sw = self.switches; sw != nullptr; sw = sw->outer) {
     if (holds(sw->low, sw->high, frame)) {
-      setRange(sw->low, sw->high);
+      setSegmentRange(sw->low, sw->high);
       return frame - limit < span;
     }
   }
@@ -673,7 +686,7 @@ bool locate(std::uintptr_t frame) noexcept {
     refreshMainStack();
   }
   if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
-    setRange(self.ownLow, self.ownHigh);
+    setLimits(self.ownLimit, self.ownHigh);
     return frame - limit < span;
   }
   return false;
@@ -694,3 +707,21 @@ void runWithRoom(void (*run)(void*), void* context) {
 void failSegmentsForTesting(bool fail) noexcept { failSegments.store(fail, std::memory_order_relaxed); }
 
 }  // namespace basis::stack_detail
+
+namespace basis {
+
+std::size_t releaseMemory() noexcept {
+  using namespace stack_detail;
+  // Waits for the lock: it is held for a few pointer moves at a time.
+  while (!lockPool()) {
+  }
+  FreeSegment* resident = pool.resident;
+  FreeSegment* released = pool.released;
+  pool.resident = nullptr;
+  pool.released = nullptr;
+  pool.residentCount.store(0, std::memory_order_relaxed);
+  unlockPool();
+  return unmapAll(resident) + unmapAll(released);
+}
+
+}  // namespace basis

@@ -133,16 +133,9 @@ Segments segments() {
   return s;
 }
 
-// The segments once their pages had time to go back: an idle process gives
-// them back within a second or so; this waits up to ten.
-Segments settledSegments() {
-  Segments s = segments();
-  for (int i = 0; i < 100 && s.unreclaimable > kResidentBound; ++i) {
-    usleep(100'000);
-    s = segments();
-  }
-  return s;
-}
+// The segments once their pages went back: at once, as the outermost deep
+// call that used them returned.
+Segments settledSegments() { return segments(); }
 
 std::string mib(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 

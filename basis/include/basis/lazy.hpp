@@ -9,13 +9,16 @@
 // demands its own result, on this thread or through a cycle of threads each
 // waiting on a cell another one computes. A computation that forces another
 // cell runs where the stack has room (basis/stack.hpp), so chains of any depth
-// are limited by memory alone.
+// are limited by memory alone. In a forked child, a cell that a thread absent
+// from the child was computing is computed by the child's force, as if that
+// run had been interrupted (a result it had stored is kept).
 
 #include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -46,6 +49,15 @@ using ForcingThread = std::uint64_t;
 // The state every cell shares, whatever its value type: enough to follow a
 // chain of waits from cell to owner to the cell that owner waits on.
 class CellCore : public RefCounted {
+ public:
+  // An owner is kept shifted past two tag bits, set once the run's result is
+  // stored (the run is finishing), saying which: a run a fork left unfinished
+  // is completed from them.
+  static constexpr ForcingThread kFinishedDone = 1;
+  static constexpr ForcingThread kFinishedFailed = 2;
+  static constexpr ForcingThread kOwnerTags = kFinishedDone | kFinishedFailed;
+  static constexpr ForcingThread ownerWord(ForcingThread thread) noexcept { return thread << 2; }
+
  protected:
   enum class State : unsigned char { Pending, Running, Done, Failed };
 
@@ -55,8 +67,11 @@ class CellCore : public RefCounted {
   // Blocks until the running cell is finished or given up; throws
   // NonTermination when the cell is being computed by this thread, or when
   // waiting would close a cycle of threads each waiting on a cell another one
-  // computes.
-  __attribute__((visibility("default"))) void awaitOther();
+  // computes. In a forked child, a cell whose owner the fork left behind is
+  // settled at once: its stored result is published, or, when its run was
+  // still computing, the caller becomes its owner and true is returned: the
+  // caller forgets what that run left in the cell and computes it again.
+  __attribute__((visibility("default"))) bool awaitOther();
   // Gives up a run that ended without an outcome of its computation's own:
   // the cell is pending again and its waiters retry.
   __attribute__((visibility("default"))) void abandonRun() noexcept;
@@ -67,8 +82,14 @@ class CellCore : public RefCounted {
   // coroutine). Called inside a handler; costs a type comparison.
   __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
 
+  // The owner word of a thread whose run stored its result as `end`.
+  static ForcingThread finishing(ForcingThread owner, State end) noexcept {
+    return ownerWord(owner) | (end == State::Done ? kFinishedDone : kFinishedFailed);
+  }
+
   std::atomic<State> state_{State::Pending};
-  // The thread computing the cell while it is Running, else 0.
+  // The owner word (ownerWord) of the thread computing the cell while it is
+  // Running, else 0; tagged once the result is stored.
   std::atomic<ForcingThread> owner_{0};
 
   friend bool closesWaitCycle(const CellCore*, ForcingThread) noexcept;
@@ -103,6 +124,9 @@ class LazyCell : public CellCore {
 
  private:
   const T& forceSlow(State s) {
+    // Set when this thread took over a run that a fork interrupted: the cell
+    // is Running with this thread as its owner, and the run starts here.
+    bool takenOver = false;
     for (;;) {
       switch (s) {
         case State::Done:
@@ -111,10 +135,13 @@ class LazyCell : public CellCore {
           std::rethrow_exception(error_);
         case State::Pending: {
           const ForcingThread me = currentForcingThread();
-          if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
-            continue;  // s now holds the state another thread set
+          if (!takenOver) {
+            if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
+              continue;  // s now holds the state another thread set
+            }
+            owner_.store(ownerWord(me), std::memory_order_release);
           }
-          owner_.store(me, std::memory_order_release);
+          takenOver = false;
           State end = State::Done;
           {
             HandlingSetAside aside;
@@ -133,6 +160,7 @@ class LazyCell : public CellCore {
               end = State::Failed;
             }
           }
+          owner_.store(finishing(me, end), std::memory_order_release);
           dropComputation();
           owner_.store(0, std::memory_order_relaxed);
           state_.store(end, std::memory_order_release);
@@ -141,7 +169,15 @@ class LazyCell : public CellCore {
           continue;
         }
         case State::Running:
-          awaitOther();
+          if (awaitOther()) {
+            // What the interrupted run left (a value half made, perhaps) is
+            // forgotten, not destroyed; the computation runs again here.
+            ::new (static_cast<void*>(&value_)) std::optional<T>();
+            ::new (static_cast<void*>(&error_)) std::exception_ptr();
+            takenOver = true;
+            s = State::Pending;
+            continue;
+          }
           s = state_.load(std::memory_order_acquire);
           continue;
       }

@@ -5,23 +5,44 @@
 // walks go through it, so a chain of any depth is limited by memory alone, on
 // any thread's stack. Freeing needs no room at all (see basis/ref.hpp).
 //
-// The work stays on the calling thread (thread-local state stays valid); a
-// segment switch costs about as much as a small allocation and happens once
-// per segment, not once per level. Segments come from a pool shared by the
-// whole process and go back to it when the switch returns, so none is tied
-// to a thread or outlives the work: the pool keeps the pages of the 8 MiB
-// used last, and a thread of the library's own gives the others' pages back
-// to the kernel (MADV_FREE, mappings kept) once the pool has been idle for
-// half a second. Segments stay mapped for the next deep call. An exception
-// thrown on a segment reaches the caller unchanged. Known stacks: the
-// thread's own and the segments in use; the main thread uses only as much of
-// its stack as the kernel has mapped (the program's own frames may have it
-// mapped further; the library never makes it grow), so a force needs no
-// address space beyond a segment. Work that starts on any other stack (a
-// user fiber, an alternate signal stack) moves to a segment first. A thread
-// exit, a cancellation or another language's exception unwinds through it as
+// The runtime model. Everything runs on the calling thread: the library
+// starts no thread, registers no thread-local destructor and no exit
+// handler, and keeps nothing per thread but a few words of trivially
+// destructible state. Every computation starts with at least 1 MiB of stack
+// below it for its own work (plain recursion), wherever a chain of forces has
+// brought it: on a thread's own stack, work starts only above 1 MiB and a
+// slack (64 KiB, 256 KiB under sanitizers) from its bottom, so a thread whose
+// stack is smaller runs each force on a segment; on the main thread, whose
+// stack the kernel grows, the 1 MiB is counted to the stack size limit, and
+// the library's own nesting stays in the part the kernel has already mapped.
+// A segment is 6 MiB of stack (4 MiB under ThreadSanitizer) on 2 MiB-aligned
+// huge pages under a 64 KiB head of small pages and a guard page; its lowest
+// 2 MiB are a computation's room. Segments are shared by the whole process
+// through one pool: a switch takes one (mapping one when the pool is empty)
+// and gives it back when it returns. When a thread's outermost switch
+// returns, the pool keeps the pages of one segment resident (at most 8 MiB)
+// and gives the others' pages back to the kernel at once (MADV_FREE, or
+// MADV_DONTNEED where the kernel lacks it): their mappings stay, so a deep
+// force repeated maps nothing. What stays mapped is the most that threads
+// used at once; a take that finds the pool's lock busy maps a segment, and a
+// later give unmaps one to match. releaseMemory() unmaps every free segment.
+// A forked child has a usable pool whatever the parent's threads were doing.
+// An exception thrown on a segment reaches the caller unchanged; a segment
+// switch costs about as much as a small allocation and happens once per
+// segment, not once per level. Known stacks: the thread's own and the
+// segments in use. Work that starts on any other stack (a user fiber, an
+// alternate signal stack) moves to a segment first. A thread exit, a
+// cancellation or another language's exception unwinds through it as
 // through any call, also from inside a catch handler. Switches are announced
 // to AddressSanitizer and ThreadSanitizer.
+//
+// Limits that remain: a single frame larger than the slack (a big local
+// array, an alloca) between two checks is not covered; a computation that
+// needs more than its room overflows as it would on a thread that small; a
+// thread that stays inside a deep call keeps the segments it gave back
+// resident until some thread's outermost switch returns; and the pages of
+// freed segments count in the process's resident size (as LazyFree) until
+// the kernel needs them.
 //
 // Not supported:
 // - A user stack that is an array in a frame of the thread's own stack (a
@@ -34,9 +55,8 @@
 //   fiber (resume it to its end, or let its library unwind it, as Boost
 //   does for a dropped fiber or coroutine) before dropping it.
 // - Deep work in a signal handler that interrupted malloc: a thread's first
-//   deep call reads its stack's bounds (glibc allocates there), and a deep
-//   call that leaves more than 8 MiB of segments resident may start the
-//   pool's thread. Deep work is as async-signal-safe as malloc.
+//   deep call reads its stack's bounds (glibc allocates there). Deep work is
+//   as async-signal-safe as malloc.
 // - A computation that suspends its fiber while the code that resumed the
 //   fiber is in a catch handler: the caught exceptions are set aside for the
 //   thread (see detail::HandlingSetAside), so that handler's exception is out
@@ -49,6 +69,7 @@
 
 #include <cxxabi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -110,9 +131,9 @@ namespace stack_detail {
 // The stack the current frame is known to be on, as the part of it where work
 // may still start: a frame f has room when f - limit < span (unsigned), that
 // is when it lies in [limit, limit + span). `limit` is the stack's lowest
-// usable address plus a margin of 64 KiB (256 KiB under sanitizers): what the
-// work between two checks may use. A single frame larger than the margin (a
-// big local array, an alloca) is not covered. Both start at zero, so a
+// usable address plus the room of a computation and the slack (see above),
+// on the main thread the higher of that (counted from its size limit) and
+// the slack above its mapped part. Both start at zero, so a
 // thread's first check takes the slow path, which finds the stack that holds
 // the frame (the thread's own, one of the segments in use, or none known) and
 // sets the range to it. A user stack placed inside the thread's own stack
@@ -182,5 +203,11 @@ decltype(auto) withStackRoom(F&& f) {
   }
   return stack_detail::runSlow(f);
 }
+
+// Gives every cached stack segment back to the system: unmaps the free
+// segments of the pool (those of switches in progress stay) and returns the
+// bytes unmapped. Costs a system call per segment; never throws. The next
+// deep call maps what it needs again.
+__attribute__((visibility("default"))) std::size_t releaseMemory() noexcept;
 
 }  // namespace basis
