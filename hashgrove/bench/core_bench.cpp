@@ -11,7 +11,9 @@
 // place from a copy made outside the timed region, and their union and
 // intersection copy and probe. InsertMoved is the trie's insertion into a map
 // handed over by value (`insert(k, v, std::move(m))`); for the mutable maps it
-// is their insertion again.
+// is their insertion again. DeleteMoved erases every key, in shuffled order,
+// from a map held once and handed over by value (`delete_(k, std::move(m))`);
+// for the mutable maps it is their erase again.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,10 @@ struct Trie {
     m = hashgrove::lazy::delete_(k, m);
   }
   template <class K>
+  static void eraseMoved(Map<K>& m, const K& k) {
+    m = hashgrove::lazy::delete_(k, std::move(m));
+  }
+  template <class K>
   static std::int64_t sum(const Map<K>& m) {
     std::int64_t s = 0;
     for (const auto& [k, v] : m) s += v.force();
@@ -125,6 +131,10 @@ struct Mutable {
   }
   template <class K>
   static void erase(Map<K>& m, const K& k) {
+    m.erase(k);
+  }
+  template <class K>
+  static void eraseMoved(Map<K>& m, const K& k) {
     m.erase(k);
   }
   template <class K>
@@ -217,6 +227,23 @@ void Delete(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Every key, in shuffled order, deleted one by one from a map held once
+// (built afresh, outside the timed region), handed over by value.
+template <class Impl, class KK>
+void DeleteMoved(benchmark::State& state) {
+  const auto& k = keys<KK>(state.range(0));
+  const auto ps = pairsOf(k.present);
+  const auto order = shuffled(k.present);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = Impl::build(ps);
+    state.ResumeTiming();
+    for (const auto& key : order) Impl::eraseMoved(m, key);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 template <class Impl, class KK>
 void Iterate(benchmark::State& state) {
   const auto m = Impl::build(pairsOf(keys<KK>(state.range(0)).present));
@@ -274,6 +301,7 @@ void registerAll() {
   reg("InsertMoved", Insert<Impl, KK, true>, false);
   reg("FromList", FromList<Impl, KK>, false);
   reg("Delete", Delete<Impl, KK>, false);
+  reg("DeleteMoved", DeleteMoved<Impl, KK>, false);
   reg("Iterate", Iterate<Impl, KK>, false);
   reg("Union", Combine<Impl, KK, true>, false);
   reg("Intersection", Combine<Impl, KK, false>, false);

@@ -19,6 +19,9 @@
 //   insert-moved-strict
 //   delete                           one persistent delete from a map of N
 //                                    keys, REPEATS keys (REPEATS <= N)
+//   delete-moved                     one delete from a map of N keys held
+//                                    once and moved in, REPEATS keys in
+//                                    shuffled order (REPEATS <= N)
 //   fromlist                         one key of REPEATS builds of N keys
 //   iterate                          one pair of REPEATS passes over N pairs
 //   union                            one key of REPEATS unions of two maps of
@@ -127,6 +130,14 @@ const Operation operations[] = {
      [](const Keys& in, const Map& m, std::int64_t r) {
        Map t = m;
        for (std::int64_t i = 0; i < r; ++i) t = lazy::delete_(in.present[static_cast<std::size_t>(i)], t);
+       benchmark::DoNotOptimize(t);
+     }},
+    {"delete-moved", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       // Built and shuffled in every run, so that the REPEATS = 0 run counts them too.
+       Map t = lazy::fromList(pairsOf(in.present));
+       const std::vector<std::int64_t> order = shuffled(in.present);
+       for (std::int64_t i = 0; i < r; ++i) t = lazy::delete_(order[static_cast<std::size_t>(i)], std::move(t));
        benchmark::DoNotOptimize(t);
      }},
     {"fromlist", false,

@@ -26,6 +26,7 @@ OPS = {
     "insert-moved-lazy": (None, lambda n: 1),
     "insert-moved-strict": (None, lambda n: 1),
     "delete": (None, lambda n: 1),
+    "delete-moved": (None, lambda n: 1),
     "fromlist": (3, lambda n: n),
     "iterate": (10, lambda n: n),
     "union": (3, lambda n: n),

@@ -15,6 +15,7 @@
 #include <basis/lazy.hpp>
 
 #include "hashgrove/internal/bucket.hpp"
+#include "hashgrove/internal/edit_in_place.hpp"
 #include "hashgrove/internal/insert.hpp"
 #include "hashgrove/internal/node.hpp"
 
@@ -95,6 +96,66 @@ HashMap<K, V> adjustWalk(Hash h, const K& k, F& modify, Shift s, const HashMap<K
   __builtin_unreachable();
 }
 
+// The value of k's Leaf `slot` (held once, hash and key already matched)
+// replaced in place by v2 and its key by the caller's k. False, with nothing
+// written, when the key and value types cannot be moved in without a
+// possible throw: the caller then rebuilds the Leaf.
+template <class K, class V>
+bool rewriteLeafInPlace(HashMap<K, V>& slot, const K& k, basis::Lazy<V>&& v2) {
+  if constexpr (std::is_nothrow_move_assignable_v<K> && std::is_nothrow_move_assignable_v<basis::Lazy<V>>) {
+    K key(k);
+    auto& p = const_cast<L<K, V>&>(slot.leaf());
+    p.key = std::move(key);
+    p.value = std::move(v2);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+// The in-place step of `insertModifying`: a new Leaf where the path ends in
+// a branch held once, a Leaf held once rewritten in place, the persistent
+// walk elsewhere.
+template <class K, class V, class F>
+struct InsertModifying : NoGrowth {
+  Hash h;
+  const K& k;
+  const basis::Lazy<V>& x;
+  F& modify;
+  bool absent(HashMap<K, V>& t, Bitmap bit, std::size_t i, Shift) const {
+    growInPlace(t, bit, i, makeLeaf<K, V>(h, k, x));
+    return true;
+  }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
+      basis::Lazy<V> v2(modify(slot.leaf().value));
+      if (basis::identical(v2, slot.leaf().value)) return false;
+      if (rewriteLeafInPlace(slot, k, std::move(v2))) return true;
+      slot = makeLeaf<K, V>(h, k, std::move(v2));
+      return true;
+    }
+    return replaceIfChanged(slot, insertModifyingWalk<K, V>(h, k, x, modify, s, slot));
+  }
+};
+
+// The in-place step of `adjust#`.
+template <class K, class V, class F>
+struct AdjustKey : NoGrowth {
+  Hash h;
+  const K& k;
+  F& modify;
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
+      basis::Lazy<V> v2(modify(slot.leaf().value));
+      if (basis::identical(v2, slot.leaf().value)) return false;
+      if (rewriteLeafInPlace(slot, k, std::move(v2))) return true;
+      slot = makeLeaf<K, V>(h, k, std::move(v2));
+      return true;
+    }
+    return replaceIfChanged(slot, adjustWalk<K, V>(h, k, modify, s, slot));
+  }
+};
+
 }  // namespace detail
 
 // m with x bound to an absent k, or the stored value of k replaced by
@@ -133,6 +194,39 @@ template <class K, class V, class F>
 HashMap<K, V> adjust(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   auto modify = [&f](const basis::Lazy<V>& old) { return basis::Lazy<V>::defer([f, old]() { return f(old); }); };
   return adjust_raw<K, V>(modify, k, m);
+}
+
+// The moved-map forms: the same maps as above, with the nodes only m refers
+// to edited in place (see edit_in_place.hpp), so that `m = adjust(f, k,
+// std::move(m))` copies no branch. Hashes k once, before m is touched; when
+// `hash`, `==` or the function throws, m keeps exactly its pairs.
+template <class K, class V, class F>
+HashMap<K, V> insertModifying(std::type_identity_t<basis::Lazy<V>> x, F&& modify, const std::type_identity_t<K>& k,
+                              HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  detail::InsertModifying<K, V, F> step{{}, h, k, x, modify};
+  detail::editInPlace(m, h, 0, step);
+  return std::move(m);
+}
+template <class K, class V, class F>
+HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, std::type_identity_t<basis::Lazy<V>> v,
+                         HashMap<K, V>&& m) {
+  auto modify = [&f, &v](const basis::Lazy<V>& old) {
+    return basis::Lazy<V>::defer([f, v, old]() { return f(v, old); });
+  };
+  return insertModifying<K, V>(v, modify, k, std::move(m));
+}
+template <class K, class V, class F>
+HashMap<K, V> adjust_raw(F&& modify, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  detail::AdjustKey<K, V, F> step{{}, h, k, modify};
+  detail::editInPlace(m, h, 0, step);
+  return std::move(m);
+}
+template <class K, class V, class F>
+HashMap<K, V> adjust(F f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  auto modify = [&f](const basis::Lazy<V>& old) { return basis::Lazy<V>::defer([f, old]() { return f(old); }); };
+  return adjust_raw<K, V>(modify, k, std::move(m));
 }
 
 }  // namespace hashgrove::internal

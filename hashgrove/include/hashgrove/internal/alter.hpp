@@ -22,6 +22,7 @@
 #include <basis/lazy.hpp>
 
 #include "hashgrove/internal/delete.hpp"
+#include "hashgrove/internal/edit_in_place.hpp"
 #include "hashgrove/internal/insert.hpp"
 #include "hashgrove/internal/lookup.hpp"
 #include "hashgrove/internal/node.hpp"
@@ -119,6 +120,70 @@ HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> an
   return insertKeyExistsWalk<K, V>(found.position, h, k, *answer, m);
 }
 
+// The in-place steps of the position-steered walks and of `insertNewKey`:
+// the persistent walk below the branches held once.
+template <class K, class V>
+struct InsertKeyExistsStep {
+  std::int64_t p;
+  Hash h;
+  const K& k;
+  const basis::Lazy<V>& x;
+  static bool onPath(Bitmap, Bitmap, std::size_t i, std::size_t n) noexcept { return i < n; }
+  static bool absent(HashMap<K, V>&, Bitmap, std::size_t, Shift) noexcept { return false; }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    return replaceIfChanged(slot, insertKeyExistsWalk<K, V>(p, bitsFrom(h, s), k, x, slot));
+  }
+  static void settle(HashMap<K, V>&, std::size_t, Bitmap) noexcept {}
+};
+
+template <class K, class V>
+struct DeleteKeyExistsStep {
+  std::int64_t p;
+  Hash h;
+  static bool onPath(Bitmap, Bitmap, std::size_t i, std::size_t n) noexcept { return i < n; }
+  static bool absent(HashMap<K, V>&, Bitmap, std::size_t, Shift) noexcept { return false; }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot));
+  }
+  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit) noexcept { settleAfterRemoval(t, i, bit); }
+};
+
+template <class K, class V>
+struct InsertNewKeyStep : NoGrowth {
+  Hash h;
+  const K& k;
+  const basis::Lazy<V>& x;
+  bool absent(HashMap<K, V>& t, Bitmap bit, std::size_t i, Shift) const {
+    growInPlace(t, bit, i, makeLeaf<K, V>(h, k, x));
+    return true;
+  }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    return replaceIfChanged(slot, insertNewKeyWalk<K, V>(h, k, x, s, slot));
+  }
+};
+
+// The decision table of `alter`, for a moved map edited in place.
+template <class K, class V>
+HashMap<K, V> decideInPlace(const LookupHit<V>& found, std::optional<basis::Lazy<V>> answer, Hash h, const K& k,
+                            HashMap<K, V>&& m) {
+  if (!found) {
+    if (answer) {
+      InsertNewKeyStep<K, V> step{{}, h, k, *answer};
+      editInPlace(m, h, 0, step);
+    }
+    return std::move(m);
+  }
+  if (!answer) {
+    DeleteKeyExistsStep<K, V> step{found.position, h};
+    editInPlace(m, h, 0, step);
+    return std::move(m);
+  }
+  if (basis::identical(*answer, *found.value)) return std::move(m);
+  InsertKeyExistsStep<K, V> step{found.position, h, k, *answer};
+  editInPlace(m, h, 0, step);
+  return std::move(m);
+}
+
 }  // namespace detail
 
 // m with k's pair replaced by (k, x), steered by k's hash h and its bucket
@@ -159,6 +224,29 @@ HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, const HashMap<K, V
   const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
   if (!found) return m;
   return detail::decide<K, V>(found, detail::answer<V>(std::forward<F>(f)(*found.value)), h, k, m);
+}
+
+// `alter` of a map handed over by value (moved): the same map, with the
+// nodes only m refers to edited in place (see edit_in_place.hpp). Hashes k
+// once; when `hash`, `==` or f throws, m keeps exactly its pairs.
+template <class K, class V, class F>
+HashMap<K, V> alter(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
+  std::optional<basis::Lazy<V>> given;
+  if (found) given = *found.value;
+  auto a = detail::answer<V>(std::forward<F>(f)(std::move(given)));
+  return detail::decideInPlace<K, V>(found, std::move(a), h, k, std::move(m));
+}
+
+// `update` of a moved map, edited in place as `alter`'s moved form is.
+template <class K, class V, class F>
+HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
+  if (!found) return std::move(m);
+  auto a = detail::answer<V>(std::forward<F>(f)(*found.value));
+  return detail::decideInPlace<K, V>(found, std::move(a), h, k, std::move(m));
 }
 
 // `alterF` with the lookup done first: f receives the stored value (or

@@ -3,13 +3,15 @@
 // the removal thins out: a branch left with one Leaf or Collision child is
 // replaced by that child, a Full node that loses a child becomes a
 // BitmapIndexed node of 31, and a bucket of one pair becomes a Leaf. Deleting
-// an absent key from a non-empty map returns that map itself.
+// an absent key from a non-empty map returns that map itself. A moved map
+// is edited in place where only it refers to a node (edit_in_place.hpp).
 
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
 #include "hashgrove/internal/bucket.hpp"
+#include "hashgrove/internal/edit_in_place.hpp"
 #include "hashgrove/internal/node.hpp"
 
 namespace hashgrove::internal {
@@ -95,6 +97,16 @@ HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
   __builtin_unreachable();
 }
 
+// The in-place step of deletion: the persistent walk below the branches held
+// once, the collapses settled in place above.
+template <class K, class V>
+struct RemoveKey : NoGrowth {
+  Hash h;
+  const K& k;
+  bool atEnd(HashMap<K, V>& slot, Shift s) const { return replaceIfChanged(slot, deleteWalk<K, V>(h, k, s, slot)); }
+  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit) noexcept { settleAfterRemoval(t, i, bit); }
+};
+
 }  // namespace detail
 
 // `delete'` (an overload of `delete_` with the hash first): m without k,
@@ -111,6 +123,28 @@ template <class K, class V>
 HashMap<K, V> delete_(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   return detail::deleteWalk<K, V>(h, k, 0, m);
+}
+
+// `delete'` of a moved map: the same map as the persistent form, with the
+// nodes only m refers to edited in place (no branch copied above the first
+// shared node). O(log32 n); throws what `==` throws, m then unchanged.
+template <class K, class V>
+HashMap<K, V> delete_(Hash h, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  detail::RemoveKey<K, V> step{{}, h, k};
+  detail::editInPlace(m, h, 0, step);
+  return std::move(m);
+}
+
+// m without k, for a map handed over by value (moved): its nodes held once
+// are edited in place, so that `m = delete_(k, std::move(m))` copies no
+// branch. Hashes k once, before m is touched; O(log32 n); when `hash` or `==`
+// throws, m keeps exactly its pairs.
+template <class K, class V>
+HashMap<K, V> delete_(const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  detail::RemoveKey<K, V> step{{}, h, k};
+  detail::editInPlace(m, h, 0, step);
+  return std::move(m);
 }
 
 }  // namespace hashgrove::internal

@@ -193,6 +193,44 @@ HashMap<K, V> insertWithWalk(Hash h, const K& k, const basis::Lazy<V>& x, F& f, 
   return t;
 }
 
+// The in-place steps of `adjust` and `insertWith` for a moved map: a Leaf
+// held once with the key gets the evaluated result in place; elsewhere the
+// walks above (see hashgrove/internal/edit_in_place.hpp).
+template <class K, class V, class F>
+struct AdjustKey : internal::detail::NoGrowth {
+  Hash h;
+  const K& k;
+  F& f;
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
+      basis::Lazy<V> v2 = evaluatedResult<V>(f(slot.leaf().value));
+      if (!internal::detail::rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+      return true;
+    }
+    return internal::detail::replaceIfChanged(slot, strict::detail::adjustWalk<K, V>(h, k, f, s, slot));
+  }
+};
+
+template <class K, class V, class F>
+struct InsertWithKey : internal::detail::NoGrowth {
+  Hash h;
+  const K& k;
+  const basis::Lazy<V>& x;
+  F& f;
+  bool absent(HashMap<K, V>& t, Bitmap bit, std::size_t i, Shift) const {
+    internal::detail::growInPlace(t, bit, i, makeLeaf<K, V>(h, k, evaluated(x)));
+    return true;
+  }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const {
+    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
+      basis::Lazy<V> v2 = evaluatedResult<V>(f(k, x, slot.leaf().value));
+      if (!internal::detail::rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+      return true;
+    }
+    return internal::detail::replaceIfChanged(slot, strict::detail::insertWithWalk<K, V>(h, k, x, f, s, slot));
+  }
+};
+
 template <class F, class K, class V1, class V2>
 using KeyedResult = internal::detail::KeyedResult<F, K, V1, V2>;
 template <class F, class V1, class V2>
@@ -291,6 +329,39 @@ HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, std::type_identi
   const Hash h = internal::hash(k);
   auto g = [&f](const K&, const basis::Lazy<V>& x, const basis::Lazy<V>& y) { return f(x, y); };
   return strict::detail::insertWithWalk<K, V>(h, k, v, g, 0, m);
+}
+
+// The moved-map forms of `alter`, `update`, `adjust` and `insertWith`: the
+// same maps, with the nodes only m refers to edited in place (see
+// hashgrove/internal/edit_in_place.hpp), so that `m = adjust(f, k,
+// std::move(m))` copies no branch. Hashes k once, before m is touched; when
+// `hash`, `==`, f or forcing throws, m keeps exactly its pairs.
+template <class K, class V, class F>
+HashMap<K, V> alter(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  return internal::alter<K, V>(
+      [&f](std::optional<basis::Lazy<V>> given) { return detail::evaluatedAnswer<V>(f(std::move(given))); }, k,
+      std::move(m));
+}
+template <class K, class V, class F>
+HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  return internal::update<K, V>([&f](const basis::Lazy<V>& v) { return detail::evaluatedAnswer<V>(f(v)); }, k,
+                                std::move(m));
+}
+template <class K, class V, class F>
+HashMap<K, V> adjust(F f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  detail::AdjustKey<K, V, F> step{{}, h, k, f};
+  internal::detail::editInPlace(m, h, 0, step);
+  return std::move(m);
+}
+template <class K, class V, class F>
+HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, std::type_identity_t<basis::Lazy<V>> v,
+                         HashMap<K, V>&& m) {
+  const Hash h = internal::hash(k);
+  auto g = [&f](const K&, const basis::Lazy<V>& x, const basis::Lazy<V>& y) { return f(x, y); };
+  detail::InsertWithKey<K, V, decltype(g)> step{{}, h, k, v, g};
+  internal::detail::editInPlace(m, h, 0, step);
+  return std::move(m);
 }
 
 // The in-place insertion of a map under construction (see `unsafeInsert`):

@@ -1,0 +1,191 @@
+// The single-key updates of a moved map: the same map as the persistent
+// forms give, written into the branches only that map refers to, and never
+// into a node another map shares.
+
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hashgrove/internal.hpp>
+#include <hashgrove/internal/debug.hpp>
+#include <hashgrove/internal/strict.hpp>
+
+#include "test_key.hpp"
+
+namespace hashgrove::internal {
+namespace edit_in_place_test {
+
+using testing::Key;
+using Map = HashMap<Key, int>;
+using Lazy = basis::Lazy<int>;
+
+// Ids 0..95 over few hashes: ids equal modulo 8 share their low fragments,
+// ids equal modulo 24 share the whole hash, and the others part at shift 0,
+// 5 or 60.
+Key editKey(std::int64_t id) {
+  const auto u = static_cast<std::uint64_t>(id);
+  return Key{id, (u % 8) | ((u / 8 % 3) << 61)};
+}
+
+// The pairs of m in iteration order, values forced, and the trie checked.
+std::vector<std::pair<std::int64_t, int>> contents(const Map& m) {
+  EXPECT_TRUE(debug::valid(m).isValid());
+  std::vector<std::pair<std::int64_t, int>> out;
+  for (const auto& [k, v] : m) out.emplace_back(k.id, v.force());
+  return out;
+}
+
+// Each single-key update in its persistent form (a map the caller keeps)
+// and its moved form.
+struct Update {
+  std::string name;
+  std::function<Map(const Map&)> persistent;
+  std::function<Map(Map&&)> moved;
+};
+
+std::vector<Update> updatesOf(std::int64_t id, int x) {
+  const Key k = editKey(id);
+  auto evenOrNothing = [x](std::optional<Lazy> v) -> std::optional<int> {
+    if (x % 3 == 0) return std::nullopt;
+    return v ? v->force() + x : x;
+  };
+  auto halveOrDrop = [x](const Lazy& v) -> std::optional<int> {
+    if (x % 2 != 0) return std::nullopt;
+    return v.force() / 2;
+  };
+  auto plus = [x](const Lazy& v) { return v.force() + x; };
+  auto minus = [](const Lazy& a, const Lazy& b) { return a.force() - b.force(); };
+  namespace st = strict;
+  return {
+      {"delete", [=](const Map& m) { return delete_(k, m); }, [=](Map&& m) { return delete_(k, std::move(m)); }},
+      {"delete'", [=](const Map& m) { return delete_(k.hash, k, m); },
+       [=](Map&& m) { return delete_(k.hash, k, std::move(m)); }},
+      {"adjust", [=](const Map& m) { return adjust(plus, k, m); }, [=](Map&& m) { return adjust(plus, k, std::move(m)); }},
+      {"insertWith", [=](const Map& m) { return insertWith(minus, k, x, m); },
+       [=](Map&& m) { return insertWith(minus, k, x, std::move(m)); }},
+      {"alter", [=](const Map& m) { return alter(evenOrNothing, k, m); },
+       [=](Map&& m) { return alter(evenOrNothing, k, std::move(m)); }},
+      {"update", [=](const Map& m) { return update(halveOrDrop, k, m); },
+       [=](Map&& m) { return update(halveOrDrop, k, std::move(m)); }},
+      {"strict adjust", [=](const Map& m) { return st::adjust(plus, k, m); },
+       [=](Map&& m) { return st::adjust(plus, k, std::move(m)); }},
+      {"strict insertWith", [=](const Map& m) { return st::insertWith(minus, k, x, m); },
+       [=](Map&& m) { return st::insertWith(minus, k, x, std::move(m)); }},
+      {"strict alter", [=](const Map& m) { return st::alter(evenOrNothing, k, m); },
+       [=](Map&& m) { return st::alter(evenOrNothing, k, std::move(m)); }},
+      {"strict update", [=](const Map& m) { return st::update(halveOrDrop, k, m); },
+       [=](Map&& m) { return st::update(halveOrDrop, k, std::move(m)); }},
+  };
+}
+
+// Random updates applied to a map held once (moved) and, beside it, to a
+// copy by the persistent form: both give the same trie, in the same order.
+// Now and then another map keeps the moved map's nodes, and must not change.
+RC_GTEST_PROP(EditInPlace, MovedFormsBuildWhatThePersistentFormsBuild, ()) {
+  const auto start = *rc::gen::container<std::vector<std::int64_t>>(rc::gen::inRange<std::int64_t>(0, 96));
+  const auto steps = *rc::gen::container<std::vector<std::tuple<int, std::int64_t, int, bool>>>(rc::gen::tuple(
+      rc::gen::inRange(0, 10), rc::gen::inRange<std::int64_t>(0, 96), rc::gen::inRange(-20, 20), rc::gen::arbitrary<bool>()));
+  Map m;
+  for (std::int64_t id : start) m = insert(editKey(id), static_cast<int>(id), std::move(m));
+  Map reference = m;  // shares every node with m at first: the first edits copy
+  for (const auto& [op, id, x, keepOld] : steps) {
+    const Update u = updatesOf(id, x)[static_cast<std::size_t>(op)];
+    std::optional<Map> old;
+    std::vector<std::pair<std::int64_t, int>> oldContents;
+    if (keepOld) {
+      old = m;
+      oldContents = contents(*old);
+    }
+    reference = u.persistent(reference);
+    m = u.moved(std::move(m));
+    RC_ASSERT(contents(m) == contents(reference));
+    if (old) RC_ASSERT(contents(*old) == oldContents);
+  }
+}
+
+// Keys 0..2047, hashed by their value, in a map built and then held once.
+Map consecutive(std::int64_t n) {
+  Map m;
+  for (std::int64_t i = 0; i < n; ++i) m = insert(testing::key(i), static_cast<int>(i), std::move(m));
+  return m;
+}
+
+TEST(EditInPlace, EraseFromAMapHeldOnceKeepsItsRootBlock) {
+  Map m = consecutive(2048);
+  const void* root = m.node();
+  for (std::int64_t i = 0; i < 2048; i += 3) {
+    m = delete_(testing::key(i), std::move(m));
+    ASSERT_EQ(static_cast<const void*>(m.node()), root) << "after deleting " << i;
+  }
+  EXPECT_TRUE(debug::valid(m).isValid());
+  EXPECT_EQ(size(m), 2048 - 683);
+  for (std::int64_t i = 0; i < 2048; ++i) EXPECT_EQ(member(testing::key(i), m), i % 3 != 0) << i;
+}
+
+TEST(EditInPlace, UpdatesOfAMapHeldOnceKeepItsRootBlock) {
+  Map m = consecutive(64);
+  const void* root = m.node();
+  m = adjust([](const Lazy& v) { return v.force() + 1; }, testing::key(5), std::move(m));
+  m = strict::adjust([](const Lazy& v) { return v.force() + 1; }, testing::key(6), std::move(m));
+  m = alter([](std::optional<Lazy>) { return std::optional<int>(70); }, testing::key(7), std::move(m));
+  m = alter([](std::optional<Lazy>) { return std::optional<int>(); }, testing::key(8), std::move(m));
+  m = update([](const Lazy& v) { return std::optional<int>(v.force() * 10); }, testing::key(9), std::move(m));
+  m = insertWith([](const Lazy& a, const Lazy& b) { return a.force() + b.force(); }, testing::key(10), 100,
+                 std::move(m));
+  m = strict::insertWith([](const Lazy& a, const Lazy& b) { return a.force() + b.force(); }, testing::key(100), 1,
+                         std::move(m));
+  EXPECT_EQ(static_cast<const void*>(m.node()), root);
+  EXPECT_EQ(lookup(testing::key(5), m)->force(), 6);
+  EXPECT_EQ(lookup(testing::key(6), m)->force(), 7);
+  EXPECT_EQ(lookup(testing::key(7), m)->force(), 70);
+  EXPECT_FALSE(member(testing::key(8), m));
+  EXPECT_EQ(lookup(testing::key(9), m)->force(), 90);
+  EXPECT_EQ(lookup(testing::key(10), m)->force(), 110);
+  EXPECT_EQ(lookup(testing::key(100), m)->force(), 1);
+  EXPECT_EQ(size(m), 64);
+}
+
+// The moved form stores the caller's key object, as the persistent one does.
+TEST(EditInPlace, AdjustStoresTheCallersKey) {
+  Map m = consecutive(100);
+  m = adjust([](const Lazy& v) { return v.force(); }, testing::tagged(40, 40, 7), std::move(m));
+  m = strict::adjust([](const Lazy& v) { return v.force(); }, testing::tagged(41, 41, 8), std::move(m));
+  int tag40 = 0, tag41 = 0;
+  for (const auto& [k, v] : m) {
+    if (k.id == 40) tag40 = k.tag;
+    if (k.id == 41) tag41 = k.tag;
+  }
+  EXPECT_EQ(tag40, 7);
+  EXPECT_EQ(tag41, 8);
+}
+
+// A deletion that thins a branch out collapses it as the persistent one does,
+// also when the branch is edited in place: a one-child chain above two keys
+// that part deep down goes when one of them goes.
+TEST(EditInPlace, DeletionCollapsesBranchesHeldOnce) {
+  const Key a = testing::key(1, 0x1);
+  const Key b = testing::key(2, 0x1 | (std::uint64_t{1} << 40));
+  const Key c = testing::key(3, 0x2);
+  Map m;
+  for (const Key& k : {a, b, c}) m = insert(k, static_cast<int>(k.id), std::move(m));
+  Map persistent = delete_(b, m);
+  m = delete_(b, std::move(m));
+  ASSERT_EQ(m.kind(), Kind::BitmapIndexed);
+  ASSERT_EQ(m.childCount(), 2);
+  EXPECT_EQ(m.child(0).kind(), Kind::Leaf);
+  EXPECT_EQ(contents(m), contents(persistent));
+  m = delete_(c, std::move(m));
+  EXPECT_EQ(m.kind(), Kind::Leaf);
+  m = delete_(a, std::move(m));
+  EXPECT_EQ(m.kind(), Kind::Empty);
+}
+
+}  // namespace edit_in_place_test
+}  // namespace hashgrove::internal
