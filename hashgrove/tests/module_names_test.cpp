@@ -19,7 +19,7 @@
 
 // Outside every hashgrove namespace: only argument-dependent lookup could
 // find a map operation here.
-namespace unqualified {
+namespace unqualified_calls {
 
 template <class M>
 concept FindsInsert = requires(const M& m, const typename M::key_type& k, const typename M::mapped_type& v) {
@@ -36,9 +36,9 @@ concept FindsSetInsert = requires(const S& s, const typename S::value_type& x) {
 template <class S>
 concept FindsSetMember = requires(const S& s, const typename S::value_type& x) { member(x, s); };
 
-}  // namespace unqualified
+}  // namespace unqualified_calls
 
-namespace {
+namespace module_names_test {
 
 using IntMap = hashgrove::HashMap<int, int>;
 using StringMap = hashgrove::HashMap<std::string, int>;
@@ -51,15 +51,15 @@ basis::Lazy<int> failing() {
 }
 
 TEST(ModuleNames, AnUnqualifiedCallFindsNoMapOrSetOperation) {
-  static_assert(!unqualified::FindsInsert<IntMap>);
-  static_assert(!unqualified::FindsInsert<StringMap>);
-  static_assert(!unqualified::FindsLookup<StringMap>);
-  static_assert(!unqualified::FindsFoldr<IntMap>);
-  static_assert(!unqualified::FindsToList<IntMap>);
-  static_assert(!unqualified::FindsSetInsert<hashgrove::HashSet<int>>);
-  static_assert(!unqualified::FindsSetMember<hashgrove::HashSet<std::string>>);
+  static_assert(!unqualified_calls::FindsInsert<IntMap>);
+  static_assert(!unqualified_calls::FindsInsert<StringMap>);
+  static_assert(!unqualified_calls::FindsLookup<StringMap>);
+  static_assert(!unqualified_calls::FindsFoldr<IntMap>);
+  static_assert(!unqualified_calls::FindsToList<IntMap>);
+  static_assert(!unqualified_calls::FindsSetInsert<hashgrove::HashSet<int>>);
+  static_assert(!unqualified_calls::FindsSetMember<hashgrove::HashSet<std::string>>);
   // A map of maps brings no operation in through its arguments either.
-  static_assert(!unqualified::FindsInsert<hashgrove::HashMap<IntMap, IntMap>>);
+  static_assert(!unqualified_calls::FindsInsert<hashgrove::HashMap<IntMap, IntMap>>);
 }
 
 TEST(ModuleNames, AUsingDirectiveCallsItsOwnModule) {
@@ -116,4 +116,4 @@ TEST(ModuleNames, OperatorsHashSwapAndIterationAreFoundFromAnyNamespace) {
   EXPECT_EQ(elements, 6);
 }
 
-}  // namespace
+}  // namespace module_names_test

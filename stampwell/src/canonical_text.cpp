@@ -215,7 +215,8 @@ std::optional<UUID> fromText(const basis::Text& t) noexcept { return fromASCIIBy
 std::ostream& operator<<(std::ostream& os, UUID u) {
   char text[canonicalLength];
   writeCanonical(u, text);
-  return basis::writeField(os, std::string_view(text, canonicalLength));
+  // One field, as a std::string is: the width, fill and side apply once.
+  return os << std::string_view(text, canonicalLength);
 }
 
 }  // namespace stampwell
