@@ -9,6 +9,7 @@
 // function instead and never call it themselves.
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -113,6 +114,20 @@ bool rewriteLeafInPlace(HashMap<K, V>& slot, const K& k, basis::Lazy<V>&& v2) {
   }
 }
 
+// Where `slot` is a Leaf of k held once: gives it modify's value, rewritten
+// in place where it can be, and says whether the value changed; nothing
+// where `slot` is not such a Leaf.
+template <class K, class V, class F>
+std::optional<bool> modifyOwnLeaf(HashMap<K, V>& slot, Hash h, const K& k, F& modify) {
+  if (slot.kind() != Kind::Leaf || !slot.isUniqueNode() || slot.nodeHash() != h || !(slot.leaf().key == k)) {
+    return std::nullopt;
+  }
+  basis::Lazy<V> v2(modify(slot.leaf().value));
+  if (basis::identical(v2, slot.leaf().value)) return false;
+  if (!rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+  return true;
+}
+
 // The in-place step of `insertModifying`: a new Leaf where the path ends in
 // a branch held once, a Leaf held once rewritten in place, the persistent
 // walk elsewhere.
@@ -127,13 +142,7 @@ struct InsertModifying : NoGrowth {
     return true;
   }
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
-      basis::Lazy<V> v2(modify(slot.leaf().value));
-      if (basis::identical(v2, slot.leaf().value)) return false;
-      if (rewriteLeafInPlace(slot, k, std::move(v2))) return true;
-      slot = makeLeaf<K, V>(h, k, std::move(v2));
-      return true;
-    }
+    if (const std::optional<bool> changed = modifyOwnLeaf<K, V>(slot, h, k, modify)) return *changed;
     return replaceIfChanged(slot, insertModifyingWalk<K, V>(h, k, x, modify, s, slot));
   }
 };
@@ -145,13 +154,7 @@ struct AdjustKey : NoGrowth {
   const K& k;
   F& modify;
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
-      basis::Lazy<V> v2(modify(slot.leaf().value));
-      if (basis::identical(v2, slot.leaf().value)) return false;
-      if (rewriteLeafInPlace(slot, k, std::move(v2))) return true;
-      slot = makeLeaf<K, V>(h, k, std::move(v2));
-      return true;
-    }
+    if (const std::optional<bool> changed = modifyOwnLeaf<K, V>(slot, h, k, modify)) return *changed;
     return replaceIfChanged(slot, adjustWalk<K, V>(h, k, modify, s, slot));
   }
 };
