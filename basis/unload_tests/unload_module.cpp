@@ -18,7 +18,7 @@ basis::Lazy<std::int64_t> chain(std::int64_t depth) {
 }  // namespace
 
 // Forces a chain deep enough to run on stack segments: the calling thread
-// takes a forcing record and keeps segments, both handed back when it ends.
+// takes a thread number and segments, which go back to the pool as it returns.
 extern "C" __attribute__((visibility("default"))) std::int64_t basis_unload_force(std::int64_t depth) {
   return chain(depth).force();
 }

@@ -35,8 +35,7 @@ bool asksToStayLoaded(void* handle) {
 }
 
 // Loads the module, forces through it on a thread, closes the module while
-// the thread waits, then lets the thread end (it runs libbasis's thread-end
-// work): what went wrong, or "".
+// the thread waits, then lets the thread end: what went wrong, or "".
 std::string closeWhileAUserThreadLives() {
   void* module = dlopen(BASIS_UNLOAD_MODULE, RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return std::string("dlopen: ") + dlerror();

@@ -1,6 +1,8 @@
 #pragma once
 // Intrusive, atomically counted references to immutable heap objects, through
-// one counted header that every shared object of the family starts with.
+// one counted header that the shared objects of basis and of the libraries
+// above it start with (hashgrove's trie nodes keep a 16-byte header of their
+// own).
 //
 // The header (RefCounted, 16 bytes): a 32-bit count, the object's free
 // record, a byte marking an immortal constant, a byte and a 64-bit word for
@@ -85,7 +87,7 @@ std::uint16_t freeRecordOf() {
 
 }  // namespace ref_detail
 
-// The counted header, base of every counted object. A fresh object has count
+// The counted header, base of every object a Ref counts. A fresh object has count
 // 0; the first Ref takes it to 1 and writes its free record. An immortal
 // object (a shared constant) is never counted and never freed.
 class RefCounted {

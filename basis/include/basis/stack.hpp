@@ -6,11 +6,11 @@
 // any thread's stack. Freeing needs no room at all (see basis/ref.hpp).
 //
 // The runtime model. Everything runs on the calling thread: the library
-// starts no thread, registers no thread-local destructor and no exit
-// handler, and keeps nothing per thread but a few words of trivially
-// destructible state. Every computation starts with at least 1 MiB of stack
-// below it for its own work (plain recursion), wherever a chain of forces has
-// brought it: on a thread's own stack, work starts only above 1 MiB and a
+// starts no thread, registers no thread-local or thread-key destructor, and
+// keeps nothing per thread but a few words of trivially destructible state.
+// Every computation starts with at least 1 MiB of stack below it for its own
+// work (plain recursion), wherever a chain of forces has brought it: on a
+// thread's own stack, work starts only above 1 MiB and a
 // slack (64 KiB, 256 KiB under sanitizers) from its bottom, so a thread whose
 // stack is smaller runs each force on a segment; on the main thread, whose
 // stack the kernel grows, the 1 MiB is counted to the stack size limit, and
@@ -82,12 +82,11 @@ namespace basis {
 
 namespace detail {
 
-// The library's own machinery (a thread's forcing record, a stack segment)
-// could not get memory. It is a std::bad_alloc to every caller; a deferred
-// value being forced when it is thrown is left unforced, since no computation
-// of the program failed.
+// The library's own machinery (a stack segment) could not get memory. It is
+// a std::bad_alloc to every caller; a deferred value being forced when it is
+// thrown is left unforced, since no computation of the program failed.
 struct MachineryExhausted : std::bad_alloc {
-  const char* what() const noexcept override { return "basis: out of memory for stack or thread records"; }
+  const char* what() const noexcept override { return "basis: out of memory for a stack segment"; }
 };
 
 // Sets the thread's caught exceptions aside for as long as it lives: work
