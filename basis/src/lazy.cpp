@@ -3,6 +3,7 @@
 #include <boost/context/detail/exception.hpp>
 #include <cxxabi.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <exception>
@@ -34,10 +35,8 @@ struct WaitEdge {
 std::mutex waitGraphLock;
 WaitEdge* waitEdges = nullptr;
 
-// The threads a fork left behind, as the child sees them: every number given
-// out before the latest fork but the forking thread's own. Written only in a
-// child with one thread; 0 before any fork.
-std::atomic<ForcingThread> numberedBeforeFork{0};
+// The forking thread of the latest fork, as its child sees it (0 when it had
+// not forced). Written only in a child with one thread.
 std::atomic<ForcingThread> forkingThread{0};
 
 // Whether the thread numbered `thread` is not in this process (a parent's,
@@ -76,6 +75,7 @@ const CellCore* cellWaitedOnBy(ForcingThread thread) noexcept {
 
 }  // namespace
 
+constinit std::atomic<ForcingThread> numberedBeforeFork{0};
 constinit thread_local ForcingThread forcingThread = 0;
 
 ForcingThread registerForcingThread() noexcept {
@@ -128,7 +128,23 @@ bool CellCore::awaitOther() {
     }
   };
   std::unique_lock lock(waitGraphLock);
-  const ForcingThread owner = owner_.load(std::memory_order_acquire);
+  ForcingThread owner = owner_.load(std::memory_order_acquire);
+  if (owner == 0 && numberedBeforeFork.load(std::memory_order_relaxed) != 0) {
+    // Running with no owner: its claimer has not named itself yet, or a fork
+    // came between its claim and its naming and left it behind. A claimer of
+    // this process names itself within moments, and only where no name is
+    // (CellCore::nameOwner), so a run still unnamed after a wait is taken
+    // over: the claimer, if there is one, then waits for this thread.
+    lock.unlock();
+    for (int i = 0; i < 1000 && owner_.load(std::memory_order_acquire) == 0 &&
+                    state_.load(std::memory_order_acquire) == State::Running;
+         ++i) {
+      sched_yield();
+    }
+    lock.lock();
+    if (state_.load(std::memory_order_acquire) != State::Running) return false;
+    if (owner_.compare_exchange_strong(owner, ownerWord(me), std::memory_order_acq_rel)) return true;
+  }
   if (owner != 0 && leftBehind(owner >> 2)) {
     // The thread computing the cell is not in this process (the parent's,
     // seen from a forked child): its run ended at the fork. A stored result

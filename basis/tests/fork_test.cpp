@@ -204,6 +204,28 @@ void* switchUntilStopped(void* stop) {
   return nullptr;
 }
 
+// A cell as a fork leaves it when the fork comes between a thread's claim of
+// its run and the naming of that thread as its owner: Running, with no owner.
+class ClaimedButUnnamed final : public basis::detail::LazyCell<Int> {
+ public:
+  ClaimedButUnnamed() { state_.store(State::Running); }
+
+ private:
+  Int compute() override { return 42; }
+  void dropComputation() noexcept override {}
+};
+
+TEST(Fork, ARunClaimedButNotYetNamedAtTheForkIsComputedByTheChildsForce) {
+  ASSERT_EQ(Lazy<Int>::defer([] { return Int{1}; }).force(), 1);  // this process has a forcing thread
+  const std::string ended = inChild(
+      [] {
+        basis::Ref<ClaimedButUnnamed> cell(new ClaimedButUnnamed);
+        return cell->force() == 42 ? 0 : 1;
+      },
+      10);
+  EXPECT_EQ(ended, "");
+}
+
 TEST(Fork, ChildrenForkedWhileOtherThreadsForceFreeAndSwitchWorkAsTheirParent) {
   if (depth_check::kSanitized) {
     GTEST_SKIP() << "the sanitizers' allocators take no lock across fork: a child forked while another "

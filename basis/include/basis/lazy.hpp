@@ -46,6 +46,11 @@ struct IsLazy<Lazy<X>> : std::true_type {};
 // ends.
 using ForcingThread = std::uint64_t;
 
+// In a forked child, the last number given out before the latest fork: the
+// threads so numbered, but the forking one, are absent. 0 in a process that
+// is no fork's child.
+extern std::atomic<ForcingThread> numberedBeforeFork __attribute__((visibility("default")));
+
 // The state every cell shares, whatever its value type: enough to follow a
 // chain of waits from cell to owner to the cell that owner waits on.
 class CellCore : public RefCounted {
@@ -81,6 +86,19 @@ class CellCore : public RefCounted {
   // language's exception, Boost.Context unwinding a dropped fiber or
   // coroutine). Called inside a handler; costs a type comparison.
   __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
+
+  // Names `me` the owner of the run it has just claimed. A fork between the
+  // claim and the naming leaves the cell Running with no owner in the child,
+  // where a waiter takes the run over; so in a forked child the name is set
+  // only where none is yet, and false means the run is that waiter's.
+  bool nameOwner(ForcingThread me) noexcept {
+    if (numberedBeforeFork.load(std::memory_order_relaxed) == 0) [[likely]] {
+      owner_.store(ownerWord(me), std::memory_order_release);
+      return true;
+    }
+    ForcingThread none = 0;
+    return owner_.compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
+  }
 
   // The owner word of a thread whose run stored its result as `end`.
   static ForcingThread finishing(ForcingThread owner, State end) noexcept {
@@ -139,7 +157,10 @@ class LazyCell : public CellCore {
             if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
               continue;  // s now holds the state another thread set
             }
-            owner_.store(ownerWord(me), std::memory_order_release);
+            if (!nameOwner(me)) {
+              s = State::Running;  // a forked child's waiter took the run over
+              continue;
+            }
           }
           takenOver = false;
           State end = State::Done;
@@ -160,9 +181,10 @@ class LazyCell : public CellCore {
               end = State::Failed;
             }
           }
+          // The owner stays tagged once the result is stored: the cell is
+          // never Running without an owner after its run has begun.
           owner_.store(finishing(me, end), std::memory_order_release);
           dropComputation();
-          owner_.store(0, std::memory_order_relaxed);
           state_.store(end, std::memory_order_release);
           state_.notify_all();
           s = end;
