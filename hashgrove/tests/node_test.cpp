@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
 #include <hashgrove/internal.hpp>
 
 #include "test_key.hpp"
@@ -125,6 +129,47 @@ TEST(Node, CopiesShareAndTheLastReleaseFrees) {
   Map moved = std::move(a);
   EXPECT_TRUE(null(a));  // NOLINT: a moved-from map is empty
   EXPECT_EQ(size(moved), 2);
+}
+
+// Nodes and arrays share basis's counted header: 16 bytes, the length right
+// after it, and the empty node an immortal constant that no handle counts.
+TEST(Node, NodesUseTheFamilysCountedHeader) {
+  static_assert(std::is_base_of_v<basis::RefCounted, array::BlockHeader>);
+  static_assert(sizeof(array::BlockHeader) == 16);
+  static_assert(sizeof(detail::LeafBlock<std::int64_t, int>) ==
+                16 + sizeof(L<std::int64_t, int>));
+  EXPECT_TRUE(detail::emptyNode.isImmortal());
+  const std::uint32_t emptyCount = detail::emptyNode.useCount();
+  {
+    Map e1, e2 = e1, e3 = Map(e2);
+    EXPECT_FALSE(e1.isUniqueNode());
+    EXPECT_EQ(detail::emptyNode.useCount(), emptyCount);
+  }
+  EXPECT_EQ(detail::emptyNode.useCount(), emptyCount);
+  Map leaf = singleton(key(1), 1);
+  EXPECT_FALSE(leaf.node()->isImmortal());
+  EXPECT_EQ(leaf.node()->useCount(), 1u);
+  Map copy = leaf;
+  EXPECT_EQ(leaf.node()->useCount(), 2u);
+  Map branch = insert(key(2), 2, leaf);
+  const auto* block = branch.childArray().block();
+  EXPECT_EQ(reinterpret_cast<const std::byte*>(&block->length) - reinterpret_cast<const std::byte*>(block), 16);
+}
+
+// A branch block shared as an array outlives the map and is freed, with its
+// children, by the array's last reference.
+TEST(Node, ASharedChildArrayFreesTheNodeAfterTheMap) {
+  array::Array<Map> kids;
+  {
+    Map m;
+    for (int i = 0; i < 40; ++i) m = insert(key(i), i, m);
+    kids = m.childArray();
+  }
+  EXPECT_TRUE(kids.isUnique());
+  std::int64_t pairs = 0;
+  for (const Map& c : kids) pairs += size(c);
+  EXPECT_EQ(pairs, 40);
+  kids = array::Array<Map>();
 }
 
 TEST(Node, HashMapOfIsTheTagOfMaps) {

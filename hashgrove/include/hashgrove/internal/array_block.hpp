@@ -55,41 +55,30 @@ namespace hashgrove::internal::array {
 inline constexpr std::uint8_t kPlainArrayTag = 0xff;
 inline constexpr std::uint8_t kEmptyTag = 0;
 
-// The header of every counted block: arrays and trie nodes alike.
-class BlockHeader {
+// The header of every counted block, arrays and trie nodes alike: basis's
+// counted header, its byte the tag and its word the bitmap or hash. The empty
+// node is immortal: never counted, never freed.
+class BlockHeader : public basis::RefCounted {
  public:
-  constexpr BlockHeader(std::uint8_t tag, std::uint64_t word) noexcept
-      : refs_(tag == kEmptyTag ? kImmortal : 0), tag(tag), word(word) {}
+  struct EmptyNode {};
+  constexpr BlockHeader(std::uint8_t tag, std::uint64_t word) noexcept : RefCounted(tag, word) {}
+  constexpr explicit BlockHeader(EmptyNode) noexcept : RefCounted(Immortal{}, kEmptyTag, 0) {}
   BlockHeader(const BlockHeader&) = delete;
   BlockHeader& operator=(const BlockHeader&) = delete;
 
-  // The empty node (tag 0) is immortal and never counted.
-  void retain() const noexcept {
-    if (tag != kEmptyTag) refs_.fetch_add(1, std::memory_order_relaxed);
-  }
-  // True when this was the last reference (the count is then 0); the caller
-  // frees the block or takes it over. A count of one seen by the holder is
-  // the last reference: no other thread holds one to copy, so it drops to 0
-  // with a plain store instead of a locked decrement.
-  bool release() const noexcept {
-    if (tag == kEmptyTag) return false;
-    if (refs_.load(std::memory_order_acquire) == 1) {
-      refs_.store(0, std::memory_order_relaxed);
-      return true;
-    }
-    return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
-  }
-  std::uint32_t useCount() const noexcept { return refs_.load(std::memory_order_acquire); }
-  // True when the caller's reference is the only one: the block may be written.
-  bool isUnique() const noexcept { return tag != kEmptyTag && useCount() == 1; }
+  // True when the caller's reference is the only one: the block may be
+  // written. The empty node, the one block with tag 0, is the one immortal
+  // block; testing the tag, which a trie walk has already read, costs less
+  // than testing the immortal flag.
+  bool isUnique() const noexcept { return tag() != kEmptyTag && useCount() == 1; }
 
- private:
-  static constexpr std::uint32_t kImmortal = 1u << 30;
-  mutable std::atomic<std::uint32_t> refs_;
-
- public:
-  std::uint8_t tag;    // node kind, or kPlainArrayTag
-  std::uint64_t word;  // a branch's bitmap, a leaf's or bucket's hash; 0 otherwise
+  // The node kind, or kPlainArrayTag.
+  std::uint8_t tag() const noexcept { return headerByte(); }
+  void setTag(std::uint8_t tag) noexcept { setHeaderByte(tag); }
+  // A branch's bitmap, a leaf's or bucket's hash; 0 otherwise. Once the count
+  // reaches zero it links the block into a list of blocks waiting to be freed.
+  std::uint64_t word() const noexcept { return headerWord(); }
+  void setWord(std::uint64_t word) noexcept { setHeaderWord(word); }
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -249,27 +238,40 @@ class Array {
   using block_type = Block<slot_type>;
 
   // The empty array.
-  Array() : b_(emptyBlock()) {}
+  Array() : b_(block_type::allocate(0)) { b_->retain(); }
+  Array(const Array& o) noexcept : b_(o.b_) { b_->retain(); }
+  Array(Array&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+  Array& operator=(Array o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~Array() { drop(b_); }
 
   // Adopts a finished block that is under no reference yet.
-  static Array adopt(block_type* b) noexcept { return Array(basis::Ref<block_type>(b)); }
+  static Array adopt(block_type* b) noexcept { return Array(b); }
   // Shares a block that is already referenced elsewhere (a node's children).
-  static Array share(block_type* b) noexcept { return Array(basis::Ref<block_type>(b)); }
+  static Array share(block_type* b) noexcept { return Array(b); }
 
   std::int64_t size() const noexcept { return b_->length; }
   const slot_type* data() const noexcept { return b_->slots(); }
   const slot_type* begin() const noexcept { return data(); }
   const slot_type* end() const noexcept { return data() + size(); }
-  block_type* block() const noexcept { return b_.get(); }
+  block_type* block() const noexcept { return b_; }
   // True when this handle is the only reference to the block.
   bool isUnique() const noexcept { return b_->isUnique(); }
   // Gives up the block without releasing it (for a caller that adopts it).
-  block_type* detach() noexcept { return b_.detach(); }
+  block_type* detach() noexcept { return std::exchange(b_, nullptr); }
 
  private:
-  explicit Array(basis::Ref<block_type> b) noexcept : b_(std::move(b)) {}
-  static basis::Ref<block_type> emptyBlock() { return basis::Ref<block_type>(block_type::allocate(0)); }
-  basis::Ref<block_type> b_;
+  explicit Array(block_type* b) noexcept : b_(b) { b_->retain(); }
+  // The last reference frees the block and its slots at once, as the block
+  // records; what the slots hold is freed by their own types' loops (a
+  // node's children by the trie's, a deferred value's by basis's).
+  static void drop(block_type* b) noexcept {
+    if (b != nullptr && b->release()) block_type::destroy(b);
+  }
+  // Null only when moved from or detached.
+  block_type* b_;
 };
 
 // `unArray`: the array's storage (the block, shared with the handle).

@@ -91,8 +91,8 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
   for (std::size_t j = i; j + 1 < n; ++j) c[j] = std::move(c[j + 1]);
   c[n - 1].~HashMap();  // moved from: holds the empty node
   b->length = static_cast<std::uint32_t>(n - 1);
-  b->tag = tagOf(kind);
-  b->word = word;
+  b->setTag(tagOf(kind));
+  b->setWord(word);
 }
 
 // The collapses of a removal, in place, after child i (for `bit`) of the

@@ -55,8 +55,8 @@ HashMap<K, W> filterChildren(const HashMap<K, V>* c, std::int64_t n, Bitmap b, S
   auto* blk = out.block();
   if (j == 1 && isLeafOrCollision(blk->slots()[0])) return blk->slots()[0];
   blk->length = j;  // cut down in place; the block keeps its allocation
-  blk->word = j == maxChildren ? fullBitmap : kept;
-  blk->tag = tagOf(j == maxChildren ? Kind::Full : Kind::BitmapIndexed);
+  blk->setWord(j == maxChildren ? fullBitmap : kept);
+  blk->setTag(tagOf(j == maxChildren ? Kind::Full : Kind::BitmapIndexed));
   return finish(out);
 }
 

@@ -41,8 +41,8 @@ template <class K, class V>
 HashMap<K, V> finishShrunkBranch(BranchFiller<K, V>& f, Bitmap b) {
   auto* block = f.block();
   block->length = f.filled();
-  block->word = b;
-  block->tag = tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed);
+  block->setWord(b);
+  block->setTag(tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed));
   return finish(f);
 }
 // The same for a bucket: cut down to the pairs written.

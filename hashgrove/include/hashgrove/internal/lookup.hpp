@@ -63,11 +63,11 @@ template <class K, class V>
   const array::BlockHeader* n = rootNode(m);
   Hash rest = h;
   for (;;) {
-    const std::uint8_t tag = n->tag;
+    const std::uint8_t tag = n->tag();
     if (tag == tagOf(Kind::Full)) {
       n = static_cast<const BranchBlock<K, V>*>(n)->slots()[rest & subkeyMask].node();
     } else if (tag == tagOf(Kind::BitmapIndexed)) {
-      const std::uint32_t atTop = static_cast<std::uint32_t>(n->word) << (~rest & subkeyMask);
+      const std::uint32_t atTop = static_cast<std::uint32_t>(n->word()) << (~rest & subkeyMask);
       if (static_cast<std::int32_t>(atTop) >= 0) return nullptr;
       n = static_cast<const BranchBlock<K, V>*>(n)->slots()[std::popcount(atTop) - 1].node();
     } else {
@@ -93,12 +93,12 @@ template <class K, class V, class Q = K>
 // (searched key first) only on an equal hash.
 template <class K, class V, class Q = K>
 [[gnu::always_inline]] inline const L<K, V>* pairAt(const array::BlockHeader* n, Hash h, const Q& k) {
-  if (n == nullptr || n->word != h) return nullptr;
-  if (n->tag == tagOf(Kind::Leaf)) {
+  if (n == nullptr || n->word() != h) return nullptr;
+  if (n->tag() == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
     return k == p.key ? &p : nullptr;
   }
-  if (n->tag != tagOf(Kind::Collision)) return nullptr;  // the empty map
+  if (n->tag() != tagOf(Kind::Collision)) return nullptr;  // the empty map
   const auto* b = static_cast<const BucketBlock<K, V>*>(n);
   return bucketFind<K, V, Q>(k, b->slots(), b->length);
 }
@@ -129,7 +129,7 @@ LookupHit<V> lookupRecordCollision_raw(Hash h, const std::type_identity_t<K>& k,
   const array::BlockHeader* n = detail::pathEnd(h, m);
   const L<K, V>* p = detail::pairAt<K, V>(n, h, k);
   if (p == nullptr) return {};
-  if (n->tag == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
+  if (n->tag() == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
   return {&p->value, p - static_cast<const detail::BucketBlock<K, V>*>(n)->slots()};
 }
 

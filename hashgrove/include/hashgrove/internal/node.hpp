@@ -122,7 +122,7 @@ namespace detail {
 using array::BlockHeader;
 
 // The one empty node, shared by every map of every type; never counted.
-inline constinit BlockHeader emptyNode{array::kEmptyTag, 0};
+inline constinit BlockHeader emptyNode{BlockHeader::EmptyNode{}};
 
 template <class K, class V>
 struct LeafBlock final : BlockHeader {
@@ -213,11 +213,11 @@ class HashMap {
   TrieIterator<K, V, detail::AsStoredPair<K, V>> end() const noexcept;
 
   // --- the node ---
-  Kind kind() const noexcept { return static_cast<Kind>(p_->tag); }
+  Kind kind() const noexcept { return static_cast<Kind>(p_->tag()); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
-  Bitmap bitmap() const noexcept { return p_->word; }
+  Bitmap bitmap() const noexcept { return p_->word(); }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return p_->word; }
+  Hash nodeHash() const noexcept { return p_->word(); }
   // BitmapIndexed, Full: the children.
   std::int64_t childCount() const noexcept { return branch()->length; }
   const HashMap* children() const noexcept { return branch()->slots(); }
@@ -284,12 +284,12 @@ class HashMap {
   // waiting to be freed are chained through their (no longer needed) word,
   // so a deep damaged trie cannot exhaust the stack and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    p->word = 0;
+    p->setWord(0);
     array::BlockHeader* pending = p;
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
-      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word));
-      switch (static_cast<Kind>(n->tag)) {
+      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
+      switch (static_cast<Kind>(n->tag())) {
         case Kind::Leaf:
           delete static_cast<detail::LeafBlock<K, V>*>(n);
           break;
@@ -304,7 +304,7 @@ class HashMap {
           for (std::uint32_t i = 0, e = b->length; i < e; ++i) {
             array::BlockHeader* child = c[i].p_;
             if (child != &detail::emptyNode && child->release()) {
-              child->word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending));
+              child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
               pending = child;
             }
           }
@@ -415,8 +415,8 @@ HashMap<K, V> nodeFromArray(array::Array<E>&& a, Kind kind, std::uint64_t word) 
   Blk* b;
   if (a.isUnique()) {
     b = a.detach();
-    b->tag = tagOf(kind);
-    b->word = word;
+    b->setTag(tagOf(kind));
+    b->setWord(word);
     return HashMap<K, V>::adoptCounted(b);
   }
   array::BlockFiller<E> f(static_cast<std::size_t>(a.size()), tagOf(kind), word);
