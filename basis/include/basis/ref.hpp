@@ -1,8 +1,8 @@
 #pragma once
 // Intrusive, atomically counted references to immutable heap objects, through
 // one counted header that the shared objects of basis and of the libraries
-// above it start with (hashgrove's trie nodes keep a 16-byte header of their
-// own).
+// above it start with (cells, expressions, scriblet's text blocks,
+// hashgrove's trie nodes).
 //
 // The header (RefCounted, 16 bytes): a 32-bit count, the object's free
 // record, a byte marking an immortal constant, a byte and a 64-bit word for
