@@ -234,11 +234,11 @@ TEST(FromListWith, AFailingCombinationFailsOnlyWhenRead) {
 }
 
 TEST(UnsafeInsert, WritesInPlaceIntoAMapNothingElseHolds) {
-  Map m = fromList(Pairs{{key(1), 1}, {key(2), 2}});
+  Map m = fromList(Pairs{{key(1), 1}, {key(33), 33}, {key(2), 2}});
   const void* root = m.node();
-  Map after = unsafeInsert(key(33), 33, std::move(m));  // slot 1 is occupied: in place
+  Map after = unsafeInsert(key(65), 65, std::move(m));  // slot 1 holds a branch: in place
   EXPECT_EQ(static_cast<const void*>(after.node()), root);
-  EXPECT_EQ(lookup(key(33), after)->force(), 33);
+  EXPECT_EQ(lookup(key(65), after)->force(), 65);
   EXPECT_TRUE(debug::valid(after).isValid());
 }
 
@@ -260,14 +260,14 @@ TEST(UnsafeInsert, AMapSharedBeforeTheCallIsUnchanged) {
 }
 
 TEST(InsertOfAMovedMap, WritesInPlaceOnlyWhatNothingElseHolds) {
-  Map m = fromList(Pairs{{key(1), 1}, {key(2), 2}});
+  Map m = fromList(Pairs{{key(1), 1}, {key(33), 33}, {key(2), 2}});
   const void* root = m.node();
-  m = insert(key(33), 33, std::move(m));
+  m = insert(key(65), 65, std::move(m));
   EXPECT_EQ(static_cast<const void*>(m.node()), root);
   Map kept = m;
-  Map grown = insert(key(65), 65, std::move(m));
-  EXPECT_FALSE(member(key(65), kept));
-  EXPECT_TRUE(member(key(65), grown));
+  Map grown = insert(key(97), 97, std::move(m));
+  EXPECT_FALSE(member(key(97), kept));
+  EXPECT_TRUE(member(key(97), grown));
   EXPECT_TRUE(debug::valid(grown).isValid());
 }
 

@@ -96,10 +96,10 @@ TEST(Valid, LeavesBelowTheDeepestBranchMatchTheirWholeHash) {
   EXPECT_TRUE(valid(m).isValid());
   // The same shape with the second leaf's hash off in bit 0.
   Map damaged = insert(top, 1, insert(std::int64_t{0}, 0, Map()));
-  std::vector<const Map*> path{&damaged};
-  while (path.back()->childCount() == 1) path.push_back(&path.back()->child(0));
-  Map fork = BitmapIndexed(path.back()->bitmap(), kids({path.back()->child(0), leaf(top + 1, static_cast<Hash>(top))}));
-  for (std::size_t i = path.size() - 1; i-- > 0;) fork = BitmapIndexed(path[i]->bitmap(), kids({fork}));
+  std::vector<Map> path{damaged};
+  while (path.back().childCount() == 1) path.push_back(path.back().child(0));
+  Map fork = BitmapIndexed(path.back().bitmap(), kids({path.back().child(0), leaf(top + 1, static_cast<Hash>(top))}));
+  for (std::size_t i = path.size() - 1; i-- > 0;) fork = BitmapIndexed(path[i].bitmap(), kids({fork}));
   EXPECT_EQ(basis::show(valid(fork)),
             "Invalid (INV7_key_hash_mismatch (-9223372036854775807) 9223372036854775808) "
             "(SubHashPath {partialHash = 9223372036854775808, lengthInBits = 65})");

@@ -82,7 +82,8 @@ TEST(Deletion, FromAFullNodeLeavesThirtyOneChildren) {
   ASSERT_EQ(after.kind(), Kind::BitmapIndexed);
   EXPECT_EQ(after.bitmap(), fullBitmap & ~(Bitmap{1} << 9));
   EXPECT_EQ(after.childCount(), 31);
-  EXPECT_TRUE(ptrEq(after.child(9), full.child(10)));
+  EXPECT_EQ(after.child(9).leaf().key.id, 10);
+  EXPECT_TRUE(basis::identical(after.child(9).leaf().value, full.child(10).leaf().value));
 }
 
 TEST(Deletion, AnAbsentKeyReturnsTheSameMap) {

@@ -28,8 +28,9 @@ using testing::algebra::Model;
 // True when no node of `result` is a node of `input`.
 bool sharesNoNode(const Map& result, const Map& input) {
   std::vector<const void*> nodes;
+  // Branches and buckets: a pair in a branch has no node of its own.
   auto collect = [&nodes](const Map& m, auto& self) -> void {
-    nodes.push_back(m.node());
+    if (m.kind() != Kind::Leaf) nodes.push_back(m.node());
     if (m.kind() == Kind::BitmapIndexed || m.kind() == Kind::Full) {
       for (std::int64_t i = 0; i < m.childCount(); ++i) self(m.child(i), self);
     }
@@ -37,7 +38,10 @@ bool sharesNoNode(const Map& result, const Map& input) {
   collect(input, collect);
   bool shared = false;
   auto check = [&](const Map& m, auto& self) -> void {
-    if (m.kind() != Kind::Empty && std::find(nodes.begin(), nodes.end(), m.node()) != nodes.end()) shared = true;
+    if (m.kind() != Kind::Empty && m.kind() != Kind::Leaf &&
+        std::find(nodes.begin(), nodes.end(), m.node()) != nodes.end()) {
+      shared = true;
+    }
     if (m.kind() == Kind::BitmapIndexed || m.kind() == Kind::Full) {
       for (std::int64_t i = 0; i < m.childCount(); ++i) self(m.child(i), self);
     }

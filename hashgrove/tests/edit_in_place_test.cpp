@@ -130,7 +130,7 @@ TEST(EditInPlace, EraseFromAMapHeldOnceKeepsItsRootBlock) {
 }
 
 TEST(EditInPlace, UpdatesOfAMapHeldOnceKeepItsRootBlock) {
-  Map m = consecutive(64);
+  Map m = consecutive(2048);
   const void* root = m.node();
   m = adjust([](const Lazy& v) { return v.force() + 1; }, testing::key(5), std::move(m));
   m = strict::adjust([](const Lazy& v) { return v.force() + 1; }, testing::key(6), std::move(m));
@@ -148,8 +148,8 @@ TEST(EditInPlace, UpdatesOfAMapHeldOnceKeepItsRootBlock) {
   EXPECT_FALSE(member(testing::key(8), m));
   EXPECT_EQ(lookup(testing::key(9), m)->force(), 90);
   EXPECT_EQ(lookup(testing::key(10), m)->force(), 110);
-  EXPECT_EQ(lookup(testing::key(100), m)->force(), 1);
-  EXPECT_EQ(size(m), 64);
+  EXPECT_EQ(lookup(testing::key(100), m)->force(), 101);
+  EXPECT_EQ(size(m), 2047);
 }
 
 // The moved form stores the caller's key object, as the persistent one does.

@@ -64,7 +64,7 @@ RC_GTEST_PROP(Filtering, KeepsExactlyTheChosenPairsInTrieOrderAndStaysValid, ())
   RC_ASSERT(idsIn(byKey) == halvedIds);
 }
 
-TEST(Filtering, KeepingEverythingRebuildsBranchesAndBucketsButKeepsLeaves) {
+TEST(Filtering, KeepingEverythingRebuildsBranchesAndBucketsButKeepsPairs) {
   Pairs ps = testing::consecutive(32);
   ps.push_back({key(32), 32});
   ps.push_back({key(300, 9), 300});  // a bucket with key 9
@@ -74,7 +74,8 @@ TEST(Filtering, KeepingEverythingRebuildsBranchesAndBucketsButKeepsLeaves) {
   ASSERT_EQ(all.kind(), Kind::Full);
   EXPECT_TRUE(sameShape(m, all));
   EXPECT_NE(all.node(), m.node());
-  EXPECT_EQ(all.child(5).node(), m.child(5).node());    // a Leaf, reused
+  EXPECT_EQ(all.child(5).leaf().key.id, 5);              // a pair, its value kept
+  EXPECT_TRUE(basis::identical(all.child(5).leaf().value, m.child(5).leaf().value));
   EXPECT_NE(all.child(0).node(), m.child(0).node());    // a branch, rebuilt
   ASSERT_EQ(m.child(9).kind(), Kind::Collision);
   EXPECT_NE(all.child(9).node(), m.child(9).node());    // a bucket, rebuilt
@@ -117,7 +118,8 @@ TEST(Filtering, ABranchLeftWithOneLeafCollapsesOntoIt) {
       EXPECT_EQ(r.childCount(), c.rootChildren);
     }
     if (c.rootKind == Kind::Leaf) {
-      EXPECT_EQ(r.node(), m.child(0).child(2).node());
+      EXPECT_EQ(r.leaf().key.id, m.child(0).child(2).leaf().key.id);
+      EXPECT_TRUE(basis::identical(r.leaf().value, m.child(0).child(2).leaf().value));
     }
     if (c.rootKind == Kind::Empty) {
       EXPECT_EQ(r.node(), Map().node());

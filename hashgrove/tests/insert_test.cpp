@@ -51,14 +51,14 @@ using Map = HashMap<Key, int>;
 
 // The chain of one-child branches from the root down to the first branch
 // with more than one child; returns that branch and counts the levels.
-const Map& firstFork(const Map& m, int& oneChildLevels) {
-  const Map* t = &m;
+Map firstFork(const Map& m, int& oneChildLevels) {
+  Map t = m;
   oneChildLevels = 0;
-  while (t->kind() == Kind::BitmapIndexed && t->childCount() == 1) {
+  while (t.kind() == Kind::BitmapIndexed && t.childCount() == 1) {
     ++oneChildLevels;
-    t = &t->child(0);
+    t = t.child(0);
   }
-  return *t;
+  return t;
 }
 
 TEST(Insertion, SharedPrefixesGrowChainsOfOneChildBranches) {
@@ -143,7 +143,8 @@ TEST(Insertion, ThirtySecondChildMakesAFullNode) {
   EXPECT_EQ(m.childCount(), 32);
   Map deeper = insert(key(32 + 7), 0, m);  // into child 7 of the Full node
   EXPECT_EQ(deeper.kind(), Kind::Full);
-  EXPECT_TRUE(ptrEq(deeper.child(6), m.child(6)));
+  EXPECT_EQ(deeper.child(6).leaf().key.id, 6);  // a pair beside the path, copied as it is
+  EXPECT_TRUE(basis::identical(deeper.child(6).leaf().value, m.child(6).leaf().value));
   EXPECT_FALSE(ptrEq(deeper.child(7), m.child(7)));
 }
 

@@ -88,8 +88,10 @@ TEST(Intersection, OfAMapWithItselfKeepsItsLeavesAndPairsInNewBranches) {
   ASSERT_EQ(r.kind(), Kind::BitmapIndexed);
   EXPECT_FALSE(ptrEq(r, m));
   EXPECT_FALSE(ptrEq(r.child(0), m.child(0)));
-  EXPECT_TRUE(ptrEq(r.child(0).child(0), m.child(0).child(0)));
-  EXPECT_TRUE(ptrEq(r.child(2), m.child(2)));  // the Leaf of key 9
+  EXPECT_EQ(r.child(0).child(0).leaf().key.id, m.child(0).child(0).leaf().key.id);
+  EXPECT_TRUE(basis::identical(r.child(0).child(0).leaf().value, m.child(0).child(0).leaf().value));
+  EXPECT_EQ(r.child(2).leaf().key.id, 9);  // the pair of key 9
+  EXPECT_TRUE(basis::identical(r.child(2).leaf().value, m.child(2).leaf().value));
   ASSERT_EQ(r.child(1).kind(), Kind::Collision);
   EXPECT_FALSE(ptrEq(r.child(1), m.child(1)));
   EXPECT_TRUE(basis::identical(r.child(1).bucket()[0].value, m.child(1).bucket()[0].value));

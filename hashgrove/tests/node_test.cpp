@@ -73,24 +73,32 @@ TEST(Node, BitmapIndexedOrFullPicksByTheWholeBitmap) {
   EXPECT_EQ(b.childCount(), 31);
 }
 
-TEST(Node, BuildingFromAFreshArrayCopiesNothing) {
-  auto kids = array::pair(singleton(key(1), 1), singleton(key(2), 2));
-  const void* block = kids.block();
-  Map fresh = BitmapIndexed(0b110, std::move(kids));
-  EXPECT_EQ(static_cast<const void*>(fresh.node()), block);
-  // A shared array is copied, and the array keeps its contents.
-  auto shared = array::pair(singleton(key(1), 1), singleton(key(2), 2));
-  Map copied = BitmapIndexed(0b110, shared);
-  EXPECT_NE(static_cast<const void*>(copied.node()), static_cast<const void*>(shared.block()));
-  EXPECT_EQ(array::length(shared), 2);
-  EXPECT_TRUE(ptrEq(copied.child(0), array::index(shared, 0)));
+// A Leaf handed to a branch builder is held in the branch as a pair, its
+// key and value copied; a branch child is shared. The array keeps its
+// contents.
+TEST(Node, BranchBuildersHoldLeavesAsPairsAndShareBranches) {
+  const Map inner = insert(key(3), 3, insert(key(35), 35, Map()));
+  auto kids = array::pair(singleton(key(1), 1), inner);
+  Map m = BitmapIndexed(0b1010, kids);
+  EXPECT_NE(static_cast<const void*>(m.node()), static_cast<const void*>(kids.block()));
+  EXPECT_EQ(array::length(kids), 2);
+  EXPECT_TRUE(m.childIsPair(0));
+  EXPECT_FALSE(m.childIsPair(1));
+  EXPECT_EQ(m.child(0).kind(), Kind::Leaf);
+  EXPECT_EQ(m.child(0).leaf().key.id, 1);
+  EXPECT_EQ(m.child(0).nodeHash(), 1u);
+  EXPECT_TRUE(ptrEq(m.child(1), inner));
+  EXPECT_EQ(size(m), 3);
 }
 
-TEST(Node, ChildArrayAndBucketArrayShareTheNode) {
+// `childArray` makes a new array of the children, a pair as a Leaf;
+// `bucketArray` shares the bucket's block.
+TEST(Node, ChildArrayCopiesAndBucketArrayShareTheNode) {
   Map m = insert(key(1), 1, insert(key(2), 2, Map()));
   auto kids = m.childArray();
-  EXPECT_EQ(static_cast<const void*>(kids.block()), static_cast<const void*>(m.node()));
+  EXPECT_NE(static_cast<const void*>(kids.block()), static_cast<const void*>(m.node()));
   EXPECT_EQ(array::length(kids), 2);
+  EXPECT_EQ(array::index(kids, 1).leaf().key.id, 2);
   Map c = insert(key(2, 9), 2, insert(key(1, 9), 1, Map()));
   auto pairs = c.bucketArray();
   EXPECT_EQ(array::index(pairs, 1).key.id, 2);

@@ -206,10 +206,10 @@ TEST(SetFilter, AlwaysTrueKeepsShapeLeavesAndPairsButBuildsNewBranches) {
   const Set kept = filter([](const Key&) { return true; }, s);
   EXPECT_TRUE(testing::sameShape(kept.asMap(), s.asMap()));
   EXPECT_FALSE(ptrEq(kept, s));
-  // Leaves are the input's own nodes; branches and the bucket are new.
+  // Pairs are kept as they are; branches and the bucket are new.
   const auto& leaf = s.asMap().child(10);
   ASSERT_EQ(leaf.kind(), Kind::Leaf);
-  EXPECT_EQ(kept.asMap().child(10).node(), leaf.node());
+  EXPECT_EQ(kept.asMap().child(10).leaf().key.id, leaf.leaf().key.id);
   const auto& branch = s.asMap().child(3);
   ASSERT_EQ(branch.kind(), Kind::BitmapIndexed);
   EXPECT_NE(kept.asMap().child(3).node(), branch.node());

@@ -231,21 +231,21 @@ TEST(StrictOperations, StoreOnlyEvaluatedValuesAndAgreeWithTheLazyForms) {
 // that fails leaves the map with the caller.
 TEST(StrictOperations, InsertOfAMovedMapWritesInPlaceOnlyWhatNothingElseHolds) {
   auto deferred = [](int x) { return Value::defer([x] { return x; }); };
-  Map m = strict::fromList(std::vector<std::pair<Key, int>>{{key(1), 1}, {key(2), 2}});
+  Map m = strict::fromList(std::vector<std::pair<Key, int>>{{key(1), 1}, {key(33), 33}, {key(2), 2}});
   const void* root = m.node();
-  m = strict::insert(key(33), deferred(33), std::move(m));  // below the root's child for fragment 1
+  m = strict::insert(key(65), deferred(65), std::move(m));  // into the branch of fragment 1
   EXPECT_EQ(static_cast<const void*>(m.node()), root);
   m = strict::insert(key(3), deferred(3), std::move(m));  // the root gains a child
   EXPECT_EQ(m.kind(), Kind::BitmapIndexed);
   EXPECT_TRUE(everyValueEvaluated(m));
-  EXPECT_EQ(internal::size(m), 4);
+  EXPECT_EQ(internal::size(m), 5);
 
   const Map kept = m;
-  const Map grown = strict::insert(key(65), deferred(65), std::move(m));
+  const Map grown = strict::insert(key(97), deferred(97), std::move(m));
   EXPECT_NE(static_cast<const void*>(grown.node()), static_cast<const void*>(kept.node()));
-  EXPECT_EQ(internal::size(kept), 4);
-  EXPECT_FALSE(lazy::member(key(65), kept));
-  EXPECT_EQ(lazy::lookup(key(65), grown)->force(), 65);
+  EXPECT_EQ(internal::size(kept), 5);
+  EXPECT_FALSE(lazy::member(key(97), kept));
+  EXPECT_EQ(lazy::lookup(key(97), grown)->force(), 97);
   EXPECT_TRUE(everyValueEvaluated(grown));
   EXPECT_TRUE(internal::debug::valid(kept).isValid());
   EXPECT_TRUE(internal::debug::valid(grown).isValid());
@@ -282,8 +282,8 @@ TEST(StrictOperations, AdjustAndInsertWithRebuildEveryNodeOnThePath) {
   const Map absent = strict::adjust(same, key(1057), m);
   EXPECT_FALSE(internal::ptrEq(absent, m));
   EXPECT_FALSE(internal::ptrEq(absent.child(0), m.child(0)));
-  EXPECT_TRUE(internal::ptrEq(absent.child(0).child(1), m.child(0).child(1)));
-  EXPECT_TRUE(internal::ptrEq(absent.child(1), m.child(1)));
+  EXPECT_TRUE(basis::identical(absent.child(0).child(1).leaf().value, m.child(0).child(1).leaf().value));
+  EXPECT_TRUE(basis::identical(absent.child(1).leaf().value, m.child(1).leaf().value));
   // A missing fragment at the root: nothing is descended into.
   EXPECT_TRUE(internal::ptrEq(strict::adjust(same, key(3), m), m));
   // The very stored value still gives new nodes on the path.
@@ -293,7 +293,7 @@ TEST(StrictOperations, AdjustAndInsertWithRebuildEveryNodeOnThePath) {
   EXPECT_FALSE(internal::ptrEq(old, m));
   EXPECT_FALSE(internal::ptrEq(old.child(0), m.child(0)));
   EXPECT_FALSE(internal::ptrEq(old.child(0).child(1), m.child(0).child(1)));
-  EXPECT_TRUE(internal::ptrEq(old.child(1), m.child(1)));
+  EXPECT_TRUE(basis::identical(old.child(1).leaf().value, m.child(1).leaf().value));
   // The key passed in is stored.
   const Map tagged1 = strict::adjust([](int x) { return x + 1; }, tagged(33, 33, 7), m);
   EXPECT_EQ(tagged1.child(0).child(1).leaf().key.tag, 7);

@@ -90,7 +90,7 @@ TEST(Union, WithAnEmptySideReturnsTheOtherMapItself) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST(Union, OfAMapWithItselfKeepsItsLeavesAndRebuildsEveryBranch) {
+TEST(Union, OfAMapWithItselfKeepsItsPairsAndRebuildsEveryBranch) {
   const Map m = mapOf({{key(1), 1}, {key(33), 2}, {key(7), 3}, {key(100, 7), 4}});
   const Map u = union_(m, m);
   EXPECT_EQ(size(u), 4);
@@ -100,8 +100,8 @@ TEST(Union, OfAMapWithItselfKeepsItsLeavesAndRebuildsEveryBranch) {
   // keys 7 and 100.
   ASSERT_EQ(u.childCount(), 2);
   EXPECT_FALSE(ptrEq(u.child(0), m.child(0)));
-  EXPECT_TRUE(ptrEq(u.child(0).child(0), m.child(0).child(0)));
-  EXPECT_TRUE(ptrEq(u.child(0).child(1), m.child(0).child(1)));
+  EXPECT_TRUE(basis::identical(u.child(0).child(0).leaf().value, m.child(0).child(0).leaf().value));
+  EXPECT_TRUE(basis::identical(u.child(0).child(1).leaf().value, m.child(0).child(1).leaf().value));
   ASSERT_EQ(u.child(1).kind(), Kind::Collision);
   EXPECT_FALSE(ptrEq(u.child(1), m.child(1)));
 
@@ -131,7 +131,7 @@ TEST(Union, ALeafMeetingAFullNodeIsPlacedAsACopy) {
   const Map u = union_(lone, full);
   ASSERT_EQ(u.kind(), Kind::Full);
   ASSERT_EQ(u.child(0).kind(), Kind::BitmapIndexed);
-  EXPECT_TRUE(ptrEq(u.child(0).child(0), full.child(0)));
+  EXPECT_EQ(u.child(0).child(0).leaf().key.id, 0);
   EXPECT_FALSE(ptrEq(u.child(0).child(1), lone));
   EXPECT_EQ(u.child(0).child(1).leaf().value.force(), 99);
 
@@ -142,9 +142,10 @@ TEST(Union, ALeafMeetingAFullNodeIsPlacedAsACopy) {
   EXPECT_EQ(v.child(5).leaf().key.tag, 1);
   EXPECT_EQ(v.child(5).leaf().value.force(), 50);
 
-  // Below a sparse branch the left Leaf itself is kept.
+  // Below a sparse branch the left pair is kept.
   const Map sparse = mapOf({{key(5), 5}, {key(6), 6}});
-  EXPECT_TRUE(ptrEq(union_(same, sparse).child(0), same));
+  EXPECT_EQ(union_(same, sparse).child(0).leaf().key.tag, 1);
+  EXPECT_EQ(union_(same, sparse).child(0).leaf().value.force(), 50);
 }
 
 // --- shapes ------------------------------------------------------------------

@@ -93,19 +93,20 @@ bool sameShape(const HashMap<Key, V1>& a, const HashMap<Key, V2>& b) {
   }
 }
 
-// Whether any node of b (a branch, bucket or leaf) is a node of a.
+// Whether any branch or bucket of b is a node of a (a pair in a branch has
+// no node of its own: a Leaf seen through `child` is made afresh).
 template <class V>
 bool sharesANode(const HashMap<Key, V>& a, const HashMap<Key, V>& b) {
   std::vector<const void*> nodesOfA;
   auto collect = [&](auto&& self, const HashMap<Key, V>& t) -> void {
-    if (t.kind() == Kind::Empty) return;
+    if (t.kind() == Kind::Empty || t.kind() == Kind::Leaf) return;
     nodesOfA.push_back(t.node());
     if (t.kind() == Kind::BitmapIndexed || t.kind() == Kind::Full)
       for (std::int64_t i = 0; i < t.childCount(); ++i) self(self, t.child(i));
   };
   collect(collect, a);
   auto found = [&](auto&& self, const HashMap<Key, V>& t) -> bool {
-    if (t.kind() == Kind::Empty) return false;
+    if (t.kind() == Kind::Empty || t.kind() == Kind::Leaf) return false;
     if (std::find(nodesOfA.begin(), nodesOfA.end(), t.node()) != nodesOfA.end()) return true;
     if (t.kind() == Kind::BitmapIndexed || t.kind() == Kind::Full)
       for (std::int64_t i = 0; i < t.childCount(); ++i)

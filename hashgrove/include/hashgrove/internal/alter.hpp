@@ -45,17 +45,15 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
       const auto i = static_cast<std::size_t>(sparseIndex(b, Bitmap{1} << (w & subkeyMask)));
       const auto n = static_cast<std::size_t>(t.childCount());
       if (i >= n) return t;
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.children()[i]);
-      return HashMap<K, V>::adopt(
-          array::detail::updateAt(t.children(), n, i, std::move(sub), tagOf(Kind::BitmapIndexed), b));
+      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.child(static_cast<std::int64_t>(i)));
+      return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub), tagOf(Kind::BitmapIndexed), b);
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(w & subkeyMask);
       const auto n = static_cast<std::size_t>(t.childCount());
       if (i >= n) return t;
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.children()[i]);
-      return HashMap<K, V>::adopt(
-          array::detail::updateAt(t.children(), n, i, std::move(sub), tagOf(Kind::Full), fullBitmap));
+      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.child(static_cast<std::int64_t>(i)));
+      return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub), tagOf(Kind::Full), fullBitmap);
     }
     case Kind::Collision: {
       if (p < 0) return HashMap<K, V>();
@@ -80,13 +78,13 @@ HashMap<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t
       const Bitmap bit = Bitmap{1} << (w & subkeyMask);
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
-      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.children()[i]);
+      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.child(static_cast<std::int64_t>(i)));
       return branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(w & subkeyMask);
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
-      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.children()[i]);
+      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.child(static_cast<std::int64_t>(i)));
       return fullWithNewChild(t, i, std::move(sub));
     }
     case Kind::Collision: {
@@ -133,7 +131,7 @@ struct InsertKeyExistsStep {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, insertKeyExistsWalk<K, V>(p, bitsFrom(h, s), k, x, slot));
   }
-  static void settle(HashMap<K, V>&, std::size_t, Bitmap) noexcept {}
+  static void settle(HashMap<K, V>&, std::size_t, Bitmap, bool) noexcept {}
 };
 
 template <class K, class V>
@@ -145,7 +143,9 @@ struct DeleteKeyExistsStep {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot));
   }
-  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit) noexcept { settleAfterRemoval(t, i, bit); }
+  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
+    settleAfterRemoval(t, i, bit, emptied);
+  }
 };
 
 template <class K, class V>

@@ -65,6 +65,26 @@ HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& 
 }
 
 template <class K, class V, class G>
+void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s);
+
+// The insertion into child i of the branch t, which only the caller holds:
+// a node child is written in place; a pair is seen as a Leaf, and t is
+// rebuilt around what the insertion makes of it.
+template <class K, class V, class G>
+void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v, G& combine,
+                     Shift s) {
+  if (!t.childIsPair(i)) {
+    unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
+    return;
+  }
+  HashMap<K, V> c = t.child(i);
+  const array::BlockHeader* before = c.node();
+  unsafeInsertInto(c, h, k, v, combine, nextShift(s));
+  if (c.node() == before) return;
+  t = branchUpdateAt(t, i, std::move(c), tagOf(t.kind()), t.bitmap());
+}
+
+template <class K, class V, class G>
 void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s) {
   switch (slot.kind()) {
     case Kind::Empty:
@@ -97,22 +117,16 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
         const Bitmap nb = b | bit;
         const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
         HashMap<K, V> leaf = makeLeaf<K, V>(h, k, v);
-        const auto n = static_cast<std::size_t>(slot.childCount());
-        // The only owner hands its children over to the grown node (no count
-        // changes, no visit to the children); a shared node is copied.
-        slot = HashMap<K, V>::adopt(
-            slot.isUniqueNode()
-                ? array::detail::insertAtMoving(slot.mutableChildren(), n, i, std::move(leaf), tagOf(kind), nb)
-                : array::detail::insertAt(slot.children(), n, i, std::move(leaf), tagOf(kind), nb));
+        slot = branchInsertAt(slot, static_cast<std::int64_t>(i), std::move(leaf), tagOf(kind), nb);
         return;
       }
       if (!slot.isUniqueNode()) break;
-      unsafeInsertInto(slot.mutableChildren()[i], h, k, v, combine, nextShift(s));
+      insertIntoChild(slot, static_cast<std::int64_t>(i), h, k, v, combine, s);
       return;
     }
     case Kind::Full: {
       if (!slot.isUniqueNode()) break;
-      unsafeInsertInto(slot.mutableChildren()[index(h, s)], h, k, v, combine, nextShift(s));
+      insertIntoChild(slot, index(h, s), h, k, v, combine, s);
       return;
     }
     case Kind::Collision: {

@@ -257,10 +257,13 @@ std::optional<Error<K>> checkOwn(const HashMap<K, V>& t, const SubHashPath& p) {
 template <class K, class V>
 Validity<K> valid(const HashMap<K, V>& m) {
   if (m.kind() == Kind::Empty) return Validity<K>::Valid();
-  std::vector<std::pair<const HashMap<K, V>*, SubHashPath>> stack;
-  stack.emplace_back(&m, SubHashPath{0, 0});
+  // The children are held by value: a pair in a branch is seen as a Leaf.
+  std::vector<std::pair<HashMap<K, V>, SubHashPath>> stack;
+  stack.emplace_back(m, SubHashPath{0, 0});
   while (!stack.empty()) {
-    const auto [t, p] = stack.back();
+    const HashMap<K, V> node = std::move(stack.back().first);
+    const SubHashPath p = stack.back().second;
+    const HashMap<K, V>* t = &node;
     stack.pop_back();
     if (auto e = detail::checkOwn(*t, p)) return Validity<K>::Invalid(std::move(*e), p);
     if (t->kind() != Kind::BitmapIndexed && t->kind() != Kind::Full) continue;
@@ -269,7 +272,7 @@ Validity<K> valid(const HashMap<K, V>& m) {
     for (std::int64_t bitPos = 31; bitPos >= 0; --bitPos) {
       const Bitmap bit = Bitmap{1} << bitPos;
       if ((b & bit) == 0) continue;
-      stack.emplace_back(&t->child(sparseIndex(b, bit)), detail::childPath(p, static_cast<std::uint64_t>(bitPos)));
+      stack.emplace_back(t->child(sparseIndex(b, bit)), detail::childPath(p, static_cast<std::uint64_t>(bitPos)));
     }
   }
   return Validity<K>::Valid();

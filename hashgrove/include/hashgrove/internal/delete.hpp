@@ -23,31 +23,30 @@ namespace detail {
 template <class K, class V>
 HashMap<K, V> branchWithNewChild(const HashMap<K, V>& t, Bitmap b, Bitmap bit, std::size_t i, HashMap<K, V>&& sub) {
   const auto n = static_cast<std::size_t>(t.childCount());
-  const HashMap<K, V>* c = t.children();
+  const auto at = static_cast<std::int64_t>(i);
   if (sub.kind() == Kind::Empty) {
     if (n == 1) return HashMap<K, V>();
     if (n == 2) {
-      const HashMap<K, V>& other = c[i == 0 ? 1 : 0];
+      HashMap<K, V> other = t.child(i == 0 ? 1 : 0);
       if (isLeafOrCollision(other)) return other;
       auto f = fillBranch<K, V>(1, b & ~bit);
-      f.emplace(other);
+      f.emplace(std::move(other));
       return finish(f);
     }
-    return HashMap<K, V>::adopt(array::detail::deleteAt(c, n, i, tagOf(Kind::BitmapIndexed), b & ~bit));
+    return branchDeleteAt(t, at, tagOf(Kind::BitmapIndexed), b & ~bit);
   }
   if (n == 1 && isLeafOrCollision(sub)) return std::move(sub);
-  return HashMap<K, V>::adopt(array::detail::updateAt(c, n, i, std::move(sub), tagOf(Kind::BitmapIndexed), b));
+  return branchUpdateAt(t, at, std::move(sub), tagOf(Kind::BitmapIndexed), b);
 }
 
 // The Full node t after child i has become `sub`.
 template <class K, class V>
 HashMap<K, V> fullWithNewChild(const HashMap<K, V>& t, std::size_t i, HashMap<K, V>&& sub) {
-  const auto n = static_cast<std::size_t>(t.childCount());
+  const auto at = static_cast<std::int64_t>(i);
   if (sub.kind() == Kind::Empty) {
-    return HashMap<K, V>::adopt(array::detail::deleteAt(t.children(), n, i, tagOf(Kind::BitmapIndexed),
-                                                        fullBitmap & ~(Bitmap{1} << i)));
+    return branchDeleteAt(t, at, tagOf(Kind::BitmapIndexed), fullBitmap & ~(Bitmap{1} << i));
   }
-  return HashMap<K, V>::adopt(array::detail::updateAt(t.children(), n, i, std::move(sub), tagOf(Kind::Full), fullBitmap));
+  return branchUpdateAt(t, at, std::move(sub), tagOf(Kind::Full), fullBitmap);
 }
 
 // The Collision t without its pair at position i (0 <= i < n).
@@ -75,14 +74,14 @@ HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
       const Bitmap bit = mask(h, s);
       if ((b & bit) == 0) return t;
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
-      const HashMap<K, V>& c = t.children()[i];
+      const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
       HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (ptrEq(sub, c)) return t;
       return branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(index(h, s));
-      const HashMap<K, V>& c = t.child(static_cast<std::int64_t>(i));
+      const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
       HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (ptrEq(sub, c)) return t;
       return fullWithNewChild(t, i, std::move(sub));
@@ -104,7 +103,9 @@ struct RemoveKey : NoGrowth {
   Hash h;
   const K& k;
   bool atEnd(HashMap<K, V>& slot, Shift s) const { return replaceIfChanged(slot, deleteWalk<K, V>(h, k, s, slot)); }
-  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit) noexcept { settleAfterRemoval(t, i, bit); }
+  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
+    settleAfterRemoval(t, i, bit, emptied);
+  }
 };
 
 }  // namespace detail

@@ -39,7 +39,13 @@ void forEachPairInTrieOrder(const HashMap<K, V>& m, Visit& visit) {
       return;
     case Kind::BitmapIndexed:
     case Kind::Full:
-      for (std::int64_t i = 0, n = m.childCount(); i < n; ++i) forEachPairInTrieOrder(m.children()[i], visit);
+      for (std::int64_t i = 0, n = m.childCount(); i < n; ++i) {
+        if (m.childIsPair(i)) {
+          visit(m.pairChild(i).pair);
+        } else {
+          forEachPairInTrieOrder(m.subChild(i), visit);
+        }
+      }
       return;
   }
 }

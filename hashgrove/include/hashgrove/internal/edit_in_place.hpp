@@ -22,11 +22,13 @@
 //   bool absent(HashMap& branch, Bitmap bit, std::size_t i, Shift s);
 //       no child on the path: grow the branch or leave it; true when changed
 //   bool atEnd(HashMap& slot, Shift s);   // the update below the branches
-//   void settle(HashMap& branch, std::size_t i, Bitmap bit) noexcept;
-//       child i (for `bit`) of a branch held once has changed
+//   void settle(HashMap& branch, std::size_t i, Bitmap bit, bool emptied);
+//       child i (for `bit`) of a branch held once has changed; `emptied`:
+//       it is gone (a pair that went is still in the block)
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "hashgrove/internal/node.hpp"
@@ -34,7 +36,9 @@
 namespace hashgrove::internal::detail {
 
 // Runs `step` on the path of hash h from `slot` at shift s; true when the
-// subtrie in `slot` changed. Recursion: one level per branch held once.
+// subtrie in `slot` changed. Recursion: one level per branch held once. A
+// pair held in the branch is edited as a Leaf made for it; what becomes of
+// it goes back into the branch (an emptied pair is left to `settle`).
 template <class K, class V, class Step>
 bool editInPlace(HashMap<K, V>& slot, Hash h, Shift s, Step& step) {
   const Kind kind = slot.kind();
@@ -52,8 +56,20 @@ bool editInPlace(HashMap<K, V>& slot, Hash h, Shift s, Step& step) {
     i = static_cast<std::size_t>(sparseIndex(b, bit));
     if (!step.onPath(b, bit, i, n)) return step.absent(slot, bit, i, s);
   }
-  if (!editInPlace(slot.mutableChildren()[i], h, nextShift(s), step)) return false;
-  step.settle(slot, i, bit);
+  const auto at = static_cast<std::int64_t>(i);
+  if (!slot.childIsPair(at)) {
+    if (!editInPlace(slot.mutableSub(at), h, nextShift(s), step)) return false;
+    step.settle(slot, i, bit, slot.subChild(at).kind() == Kind::Empty);
+    return true;
+  }
+  HashMap<K, V> c = slot.child(at);
+  if (!editInPlace(c, h, nextShift(s), step)) return false;
+  if (c.kind() == Kind::Empty) {
+    step.settle(slot, i, bit, true);
+    return true;
+  }
+  slot = branchUpdateAt(slot, at, std::move(c), tagOf(slot.kind()), slot.bitmap());
+  step.settle(slot, i, bit, false);
   return true;
 }
 
@@ -65,67 +81,105 @@ bool replaceIfChanged(HashMap<K, V>& slot, HashMap<K, V>&& r) noexcept {
   return true;
 }
 
-// The branch t (held once, or shared) grown by `node` at packed position i
-// for fragment bit `bit`: a Full node when that fills the bitmap. A branch
-// held once hands its children over to the grown block without touching
-// their counts.
+// The branch t grown by `node` at child position i for fragment bit `bit`:
+// a Full node when that fills the bitmap.
 template <class K, class V>
 void growInPlace(HashMap<K, V>& t, Bitmap bit, std::size_t i, HashMap<K, V>&& node) {
   const Bitmap nb = t.bitmap() | bit;
   const std::uint8_t tag = tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed);
-  const auto n = static_cast<std::size_t>(t.childCount());
-  t = HashMap<K, V>::adopt(t.isUniqueNode()
-                               ? array::detail::insertAtMoving(t.mutableChildren(), n, i, std::move(node), tag, nb)
-                               : array::detail::insertAt(t.children(), n, i, std::move(node), tag, nb));
+  t = branchInsertAt(t, static_cast<std::int64_t>(i), std::move(node), tag, nb);
 }
 
 // Takes child i out of the branch t held once, in place: the later children
-// move down one slot and the node gets the kind and word given. The block
-// keeps its size; the child's node is released.
+// move down and the node gets the kind and word given. The block keeps its
+// size. Where moving a pair could throw, t is rebuilt instead.
 template <class K, class V>
-void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) noexcept {
-  auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
-  HashMap<K, V>* c = b->slots();
-  const std::size_t n = b->length;
-  HashMap<K, V> gone = std::move(c[i]);
-  for (std::size_t j = i; j + 1 < n; ++j) c[j] = std::move(c[j + 1]);
-  c[n - 1].~HashMap();  // moved from: holds the empty node
-  b->length = static_cast<std::uint32_t>(n - 1);
-  b->setTag(tagOf(kind));
-  b->setWord(word);
+void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) {
+  using Pair = InlinePair<K, V>;
+  if constexpr (!std::is_nothrow_move_constructible_v<Pair>) {
+    t = branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(kind), word);
+  } else {
+    auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
+    HashMap<K, V> gone;  // released once the block is consistent again
+    Pair* oldPairs = b->pairs();
+    const std::size_t np = b->pairCount();
+    if (b->isPair(i)) {
+      const std::size_t r = b->pairRank(i);
+      oldPairs[r].~Pair();
+      for (std::size_t j = r; j + 1 < np; ++j) {
+        ::new (static_cast<void*>(oldPairs + j)) Pair(std::move(oldPairs[j + 1]));
+        oldPairs[j + 1].~Pair();
+      }
+    } else {
+      const std::size_t r = b->subRank(i);
+      const std::size_t ns = b->subCount();
+      HashMap<K, V>* subs = b->subs();
+      gone = std::move(subs[r]);
+      for (std::size_t j = r; j + 1 < ns; ++j) subs[j] = std::move(subs[j + 1]);
+      subs[ns - 1].~HashMap();  // moved from: holds the empty node
+    }
+    const std::uint32_t below = b->pairMask & BranchBlock<K, V>::below(i);
+    const std::uint32_t above = i + 1 >= 32 ? 0 : (b->pairMask >> (i + 1)) << i;
+    b->pairMask = below | above;
+    b->length -= 1;
+    b->tag = tagOf(kind);
+    b->word = word;
+    Pair* newPairs = b->pairs();
+    if (newPairs != oldPairs) {
+      // One handle fewer: the pairs move down into the space it left.
+      const std::size_t left = b->pairCount();
+      for (std::size_t j = 0; j < left; ++j) {
+        Pair moving(std::move(oldPairs[j]));
+        oldPairs[j].~Pair();
+        ::new (static_cast<void*>(newPairs + j)) Pair(std::move(moving));
+      }
+    }
+  }
 }
 
 // The collapses of a removal, in place, after child i (for `bit`) of the
-// branch t held once has changed: as the persistent deletion rebuilds it. An
-// emptied child leaves the branch (a Full node becomes BitmapIndexed of 31; a
-// branch left with one Leaf or Collision child becomes that child; a branch
-// whose last child went becomes Empty), and a one-child branch whose child
-// became a Leaf or Collision is replaced by that child.
+// branch t held once has changed (`emptied`: it is gone; the block still
+// has it): as the persistent deletion rebuilds it. An emptied child leaves
+// the branch (a Full node becomes BitmapIndexed of 31; a branch left with
+// one Leaf or Collision child becomes that child; a branch whose last child
+// went becomes Empty); a one-child branch whose child became a Leaf or
+// Collision is replaced by that child; a child that became a Leaf node
+// goes back into the branch as a pair.
 template <class K, class V>
-void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit) noexcept {
-  HashMap<K, V>* c = t.mutableChildren();
+void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
   const auto n = static_cast<std::size_t>(t.childCount());
+  const auto at = static_cast<std::int64_t>(i);
   if (t.kind() == Kind::Full) {
-    if (c[i].kind() == Kind::Empty) eraseChildInPlace(t, i, Kind::BitmapIndexed, fullBitmap & ~bit);
+    if (emptied) {
+      eraseChildInPlace(t, i, Kind::BitmapIndexed, fullBitmap & ~bit);
+    } else if (!t.childIsPair(at) && t.subChild(at).kind() == Kind::Leaf) {
+      t = branchUpdateAt(t, at, HashMap<K, V>(t.subChild(at)), tagOf(Kind::Full), fullBitmap);
+    }
     return;
   }
-  if (c[i].kind() == Kind::Empty) {
+  if (emptied) {
     if (n == 1) {
       t = HashMap<K, V>();
       return;
     }
-    if (n == 2 && isLeafOrCollision(c[i == 0 ? 1 : 0])) {
-      HashMap<K, V> other = std::move(c[i == 0 ? 1 : 0]);
-      t = std::move(other);
-      return;
+    if (n == 2) {
+      HashMap<K, V> other = t.child(i == 0 ? 1 : 0);
+      if (isLeafOrCollision(other)) {
+        t = std::move(other);
+        return;
+      }
     }
     eraseChildInPlace(t, i, Kind::BitmapIndexed, t.bitmap() & ~bit);
     return;
   }
-  if (n == 1 && isLeafOrCollision(c[i])) {
-    HashMap<K, V> only = std::move(c[i]);
+  if (t.childIsPair(at)) return;
+  const HashMap<K, V>& c = t.subChild(at);
+  if (n == 1 && isLeafOrCollision(c)) {
+    HashMap<K, V> only = c;
     t = std::move(only);
+    return;
   }
+  if (c.kind() == Kind::Leaf) t = branchUpdateAt(t, at, HashMap<K, V>(c), tagOf(t.kind()), t.bitmap());
 }
 
 // The pieces of a step that never grows a branch and settles nothing.
@@ -136,7 +190,7 @@ struct NoGrowth {
     return false;
   }
   template <class M>
-  static void settle(M&, std::size_t, Bitmap) noexcept {}
+  static void settle(M&, std::size_t, Bitmap, bool) noexcept {}
 };
 
 // The hash bits of h below shift s, as the position-steered walks read them.

@@ -38,8 +38,9 @@ namespace hashgrove::internal {
 // ---------------------------------------------------------------------------
 // leavesAndCollisions
 
-// An iterator over the Leaf and Collision nodes of a map in trie order. It
-// holds the map; copying it costs one reference count and its stack.
+// An iterator over the Leaf and Collision nodes of a map in trie order (a
+// pair held in a branch is handed out as a Leaf node made for it). It holds
+// the map; copying it costs one reference count and its stack.
 template <class K, class V>
 class LeafIterator {
  public:
@@ -59,16 +60,15 @@ class LeafIterator {
         atRoot_ = true;
         break;
       default:
-        push(root_);
+        stack_.push(root_);
         seek();
     }
   }
 
-  reference operator*() const noexcept { return atRoot_ ? root_ : *cur_; }
+  reference operator*() const noexcept { return atRoot_ ? root_ : cur_; }
   const HashMap<K, V>* operator->() const noexcept { return &**this; }
   LeafIterator& operator++() {
     atRoot_ = false;
-    cur_ = nullptr;
     seek();
     return *this;
   }
@@ -78,39 +78,31 @@ class LeafIterator {
     return old;
   }
   friend bool operator==(const LeafIterator& a, const LeafIterator& b) noexcept {
-    return a.atRoot_ == b.atRoot_ && a.cur_ == b.cur_ && (!a.atRoot_ || a.root_.node() == b.root_.node());
+    return a.atRoot_ == b.atRoot_ && a.at_ == b.at_ && (!a.atRoot_ || a.root_.node() == b.root_.node());
   }
 
  private:
-  struct Frame {
-    const HashMap<K, V>* next;
-    const HashMap<K, V>* end;
-  };
-  void push(const HashMap<K, V>& branch) {
-    if (depth_ == detail::kMaxBranchDepth) detail::throwTrieTooDeep();
-    stack_[depth_++] = Frame{branch.children(), branch.children() + branch.childCount()};
-  }
   void seek() {
-    while (depth_ > 0) {
-      Frame& f = stack_[depth_ - 1];
-      if (f.next == f.end) {
-        --depth_;
-        continue;
-      }
-      const HashMap<K, V>* n = f.next++;
-      if (n->kind() == Kind::Leaf || n->kind() == Kind::Collision) {
-        cur_ = n;
-        return;
-      }
-      if (n->kind() != Kind::Empty) push(*n);
+    detail::LeafView<K, V> v;
+    if (!stack_.next(v)) {
+      at_ = nullptr;
+      cur_ = HashMap<K, V>();
+      return;
+    }
+    if (v.pair != nullptr) {
+      at_ = v.pair;
+      cur_ = detail::makeLeaf<K, V>(v.pair->hash, v.pair->pair.key, v.pair->pair.value);
+    } else {
+      at_ = v.node;
+      cur_ = *v.node;
     }
   }
 
   HashMap<K, V> root_;
-  const HashMap<K, V>* cur_ = nullptr;  // points into the nodes, never at root_
+  HashMap<K, V> cur_;
+  const void* at_ = nullptr;  // the pair or node handed out; null at the end
   bool atRoot_ = false;
-  int depth_ = 0;
-  std::array<Frame, detail::kMaxBranchDepth> stack_{};
+  detail::BranchStack<K, V> stack_;
 };
 
 // The Leaf and Collision nodes of a map, produced on demand. A view, with
@@ -176,8 +168,8 @@ bool equalLeafLists(const HashMap<K1, V1>& a, const HashMap<K2, V2>& b, PairTest
   LeafWalker<K1, V1> as(a);
   LeafWalker<K2, V2> bs(b);
   for (;;) {
-    const HashMap<K1, V1>* x = as.next();
-    const HashMap<K2, V2>* y = bs.next();
+    const auto* x = as.next();
+    const auto* y = bs.next();
     if (x == nullptr) return y == nullptr;
     if (y == nullptr || x->kind() != y->kind() || x->nodeHash() != y->nodeHash()) return false;
     if (x->kind() == Kind::Leaf) {

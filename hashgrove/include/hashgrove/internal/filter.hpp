@@ -12,8 +12,8 @@
 //   Leaf with the bucket's hash; none, Empty.
 // Each branch and bucket is filtered into one fresh block of the input's
 // length, cut down in place to the kept entries. No input branch or bucket is
-// returned; `filter` and `filterWithKey` reuse the kept Leaf nodes. An empty
-// result is always the shared Empty node.
+// returned; `filter` and `filterWithKey` keep the kept pairs' key and value
+// objects. An empty result is always the shared Empty node.
 
 #include <cstdint>
 #include <optional>
@@ -33,30 +33,27 @@ HashMap<K, W> filterWalk(const HashMap<K, V>& node, Step& step);
 
 namespace detail {
 
-// The child-array filter of a branch whose children are `c[0..n)` and whose
-// bitmap is b.
+// The child-array filter of the branch t, whose bitmap is b.
 template <class W, class K, class V, class Step>
-HashMap<K, W> filterChildren(const HashMap<K, V>* c, std::int64_t n, Bitmap b, Step& step) {
+HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
+  const std::int64_t n = t.childCount();
   BranchFiller<K, W> out(static_cast<std::size_t>(n), tagOf(Kind::BitmapIndexed), b);
   Bitmap kept = b;
   Bitmap rest = b;
   for (std::int64_t i = 0; i < n && rest != 0; ++i) {
     const Bitmap bit = rest & (~rest + 1);
     rest &= rest - 1;
-    HashMap<K, W> r = filterWalk<W>(c[i], step);
+    HashMap<K, W> r = filterWalk<W>(t.child(i), step);
     if (r.kind() == Kind::Empty) {
       kept &= ~bit;
     } else {
       out.emplace(std::move(r));
     }
   }
-  const std::uint32_t j = out.filled();
+  const auto j = static_cast<std::int64_t>(out.filled());
   if (j == 0) return HashMap<K, W>();
-  auto* blk = out.block();
-  if (j == 1 && isLeafOrCollision(blk->slots()[0])) return blk->slots()[0];
-  blk->length = j;  // cut down in place; the block keeps its allocation
-  blk->setWord(j == maxChildren ? fullBitmap : kept);
-  blk->setTag(tagOf(j == maxChildren ? Kind::Full : Kind::BitmapIndexed));
+  if (j == 1 && isLeafOrCollision(out.given(0))) return out.given(0);
+  out.cutDown(tagOf(j == maxChildren ? Kind::Full : Kind::BitmapIndexed), j == maxChildren ? fullBitmap : kept);
   return finish(out);
 }
 
@@ -113,9 +110,9 @@ HashMap<K, W> filterWalk(const HashMap<K, V>& node, Step& step) {
     case Kind::Leaf:
       return step.leaf(node);
     case Kind::BitmapIndexed:
-      return detail::filterChildren<W>(node.children(), node.childCount(), node.bitmap(), step);
+      return detail::filterChildren<W>(node, node.bitmap(), step);
     case Kind::Full:
-      return detail::filterChildren<W>(node.children(), node.childCount(), fullBitmap, step);
+      return detail::filterChildren<W>(node, fullBitmap, step);
     case Kind::Collision:
       return detail::filterBucket<W>(node.bucket(), node.bucketSize(), node.nodeHash(), step);
   }

@@ -79,10 +79,15 @@ A foldrChildrenFrom(const std::shared_ptr<Step>& step, const HashMap<K, V>& node
                     const basis::Lazy<A>& rest) {
   const std::int64_t n = node.childCount();
   if (i >= n) return rest.force();
-  if (i + 1 == n) return foldrNode<A>(step, node.child(i), rest);
-  return foldrNode<A>(step, node.child(i), basis::Lazy<A>::defer([step, node, i, rest]() -> A {
-                        return foldrChildrenFrom<A>(step, node, i + 1, rest);
-                      }));
+  // A pair held in the branch is handed to the step where it is stored.
+  auto here = [&](const basis::Lazy<A>& r) -> A {
+    if (node.childIsPair(i)) return (*step)(node.pairChild(i).pair, r);
+    return foldrNode<A>(step, node.subChild(i), r);
+  };
+  if (i + 1 == n) return here(rest);
+  return here(basis::Lazy<A>::defer([step, node, i, rest]() -> A {
+    return foldrChildrenFrom<A>(step, node, i + 1, rest);
+  }));
 }
 
 template <class A, class K, class V, class Step>
@@ -122,12 +127,14 @@ template <class A, class K, class V, class Step>
 A foldlChildrenUpTo(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node,
                     std::int64_t i) {
   if (i < 0) return acc.force();
-  if (i == 0) return foldlNode<A>(step, acc, node.child(0));
-  return foldlNode<A>(step,
-                      basis::Lazy<A>::defer([step, acc, node, i]() -> A {
-                        return foldlChildrenUpTo<A>(step, acc, node, i - 1);
-                      }),
-                      node.child(i));
+  auto here = [&](const basis::Lazy<A>& a) -> A {
+    if (node.childIsPair(i)) return (*step)(a, node.pairChild(i).pair);
+    return foldlNode<A>(step, a, node.subChild(i));
+  };
+  if (i == 0) return here(acc);
+  return here(basis::Lazy<A>::defer([step, acc, node, i]() -> A {
+    return foldlChildrenUpTo<A>(step, acc, node, i - 1);
+  }));
 }
 
 template <class A, class K, class V, class Step>
@@ -163,8 +170,13 @@ void foldlStrictNode(A& acc, const HashMap<K, V>& node, Step& step) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) foldlStrictNode(acc, c[i], step);
+      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
+        if (node.childIsPair(i)) {
+          acc = step(std::move(acc), node.pairChild(i).pair);
+        } else {
+          foldlStrictNode(acc, node.subChild(i), step);
+        }
+      }
       return;
     }
   }
@@ -185,8 +197,13 @@ void foldrStrictNode(A& acc, const HashMap<K, V>& node, Step& step) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = node.childCount() - 1; i >= 0; --i) foldrStrictNode(acc, c[i], step);
+      for (std::int64_t i = node.childCount() - 1; i >= 0; --i) {
+        if (node.childIsPair(i)) {
+          acc = step(node.pairChild(i).pair, std::move(acc));
+        } else {
+          foldrStrictNode(acc, node.subChild(i), step);
+        }
+      }
       return;
     }
   }
@@ -222,8 +239,13 @@ M foldMapNode(const HashMap<K, V>& node, Per& per) {
     case Kind::Full: {
       std::vector<M> parts;
       parts.reserve(static_cast<std::size_t>(node.childCount()));
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) parts.push_back(foldMapNode<M>(c[i], per));
+      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
+        if (node.childIsPair(i)) {
+          parts.push_back(M(per(node.pairChild(i).pair)));
+        } else {
+          parts.push_back(foldMapNode<M>(node.subChild(i), per));
+        }
+      }
       return combineFromRight<M>(parts);
     }
   }

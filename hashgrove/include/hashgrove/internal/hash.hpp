@@ -57,8 +57,14 @@ std::int64_t hashNode(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv)
       return hashBucket(s, node, hk, hv);
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) s = hashNode(s, c[i], hk, hv);
+      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
+        if (node.childIsPair(i)) {
+          const InlinePair<K, V>& p = node.pairChild(i);
+          s = static_cast<std::int64_t>(hv(mixWord(s, p.hash), p.pair.value));
+        } else {
+          s = hashNode(s, node.subChild(i), hk, hv);
+        }
+      }
       return s;
     }
   }
@@ -101,11 +107,11 @@ template <class HK, class HV, class K, class V>
 std::int64_t liftHashWithSalt2(HK hk, HV hv, std::int64_t salt, const HashMap<K, V>& m) {
   detail::LeafWalker<K, V> nodes(m);
   std::int64_t acc = salt;
-  while (const HashMap<K, V>* n = nodes.next()) {
+  while (const auto* n = nodes.next()) {
     if (n->kind() == Kind::Leaf) {
       acc = static_cast<std::int64_t>(hv(static_cast<std::int64_t>(hk(acc, n->leaf().key)), n->leaf().value));
     } else {
-      acc = detail::hashBucket(acc, *n, hk, hv);
+      acc = detail::hashBucket(acc, *n->node, hk, hv);
     }
   }
   return acc;

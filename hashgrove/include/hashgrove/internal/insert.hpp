@@ -71,7 +71,6 @@ struct KeepNewValue {
 template <bool ShareUnchanged, class K, class V, class Down, class Absent>
 [[gnu::always_inline]] inline HashMap<K, V> descend(Hash h, Shift s, const HashMap<K, V>& t, Down&& down,
                                                    Absent&& absent) {
-  const auto n = static_cast<std::size_t>(t.childCount());
   const Bitmap b = t.bitmap();
   std::size_t i;
   if (t.kind() == Kind::Full) {
@@ -83,17 +82,17 @@ template <bool ShareUnchanged, class K, class V, class Down, class Absent>
       auto grow = [&](HashMap<K, V> node) {
         const Bitmap nb = b | bit;
         const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-        return HashMap<K, V>::adopt(array::detail::insertAt(t.children(), n, i, std::move(node), tagOf(kind), nb));
+        return branchInsertAt(t, static_cast<std::int64_t>(i), std::move(node), tagOf(kind), nb);
       };
       return absent(grow);
     }
   }
-  const HashMap<K, V>& c = t.children()[i];
+  const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
   HashMap<K, V> c2 = down(c);
   if constexpr (ShareUnchanged) {
     if (ptrEq(c, c2)) return t;
   }
-  return HashMap<K, V>::adopt(array::detail::updateAt(t.children(), n, i, std::move(c2), tagOf(t.kind()), b));
+  return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(c2), tagOf(t.kind()), b);
 }
 
 template <class K, class V>

@@ -35,14 +35,11 @@ namespace hashgrove::internal {
 
 namespace detail {
 
-// Finishes a branch filled with fewer children than allocated: cut down in
-// place to the children written, with bitmap b (Full when b == fullBitmap).
+// Finishes a branch filled with fewer children than it was made for: the
+// children given, with bitmap b (Full when b == fullBitmap).
 template <class K, class V>
 HashMap<K, V> finishShrunkBranch(BranchFiller<K, V>& f, Bitmap b) {
-  auto* block = f.block();
-  block->length = f.filled();
-  block->setWord(b);
-  block->setTag(tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed));
+  f.cutDown(tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b);
   return finish(f);
 }
 // The same for a bucket: cut down to the pairs written.
@@ -89,15 +86,15 @@ class IntersectionWalk {
       const Bitmap b2 = bitmapOf(t2);
       const Bitmap m = mask(h1, s);
       if ((b2 & m) == 0) return Out();
-      return go(nextShift(s), t1, t2.children()[sparseIndex(b2, m)]);
+      return go(nextShift(s), t1, t2.child(sparseIndex(b2, m)));
     }
     const Bitmap b1 = bitmapOf(t1);
     if (t2.kind() == Kind::Collision) {
       const Bitmap m = mask(t2.nodeHash(), s);
       if ((b1 & m) == 0) return Out();
-      return go(nextShift(s), t1.children()[sparseIndex(b1, m)], t2);
+      return go(nextShift(s), t1.child(sparseIndex(b1, m)), t2);
     }
-    return childArrays(s, b1, t1.children(), bitmapOf(t2), t2.children());
+    return childArrays(s, b1, t1, bitmapOf(t2), t2);
   }
 
   template <class V>
@@ -108,14 +105,14 @@ class IntersectionWalk {
   // Two branches: their common children intersected in slot order, written
   // straight into one array of the common size, cut down at the end. A lone
   // surviving Leaf or Collision replaces the branch.
-  Out childArrays(Shift s, Bitmap b1, const Map1* a1, Bitmap b2, const Map2* a2) {
+  Out childArrays(Shift s, Bitmap b1, const Map1& a1, Bitmap b2, const Map2& a2) {
     const Bitmap common = b1 & b2;
     if (common == 0) return Out();
     auto out = fillBranch<K, R>(static_cast<std::size_t>(std::popcount(common)), common);
     Bitmap kept = common;
     for (Bitmap pending = common; pending != 0;) {
       const Bitmap m = Bitmap{1} << std::countr_zero(pending);
-      Out r = go(nextShift(s), a1[sparseIndex(b1, m)], a2[sparseIndex(b2, m)]);
+      Out r = go(nextShift(s), a1.child(sparseIndex(b1, m)), a2.child(sparseIndex(b2, m)));
       if (r.kind() == Kind::Empty) {
         kept &= ~m;
       } else {
@@ -123,9 +120,9 @@ class IntersectionWalk {
       }
       pending &= ~m;
     }
-    const std::uint32_t n = out.filled();
+    const std::size_t n = out.filled();
     if (n == 0) return Out();
-    if (n == 1 && isLeafOrCollision(out.block()->slots()[0])) return out.block()->slots()[0];
+    if (n == 1 && isLeafOrCollision(out.given(0))) return out.given(0);
     return finishShrunkBranch(out, kept);
   }
 

@@ -37,6 +37,74 @@ inline constexpr int kMaxBranchDepth = 13;
   throw std::logic_error("hashgrove: a trie deeper than 13 branch levels cannot be walked");
 }
 
+// One Leaf or Collision of a trie as a walk meets it: a pair held in a
+// branch (a Leaf), or a Leaf or Collision node.
+template <class K, class V>
+struct LeafView {
+  const HashMap<K, V>* node = nullptr;     // the node, or null for a pair
+  const InlinePair<K, V>* pair = nullptr;  // the pair held in a branch
+
+  Kind kind() const noexcept { return pair != nullptr ? Kind::Leaf : node->kind(); }
+  Hash nodeHash() const noexcept { return pair != nullptr ? pair->hash : node->nodeHash(); }
+  const L<K, V>& leaf() const noexcept { return pair != nullptr ? pair->pair : node->leaf(); }
+  std::int64_t bucketSize() const noexcept { return node->bucketSize(); }
+  const L<K, V>* bucket() const noexcept { return node->bucket(); }
+};
+
+// The branches a walk is inside, with the next child of each: at most 13.
+// The frames point at the branch blocks, never at a handle, so a copy of a
+// walk is valid as long as the trie.
+template <class K, class V>
+class BranchStack {
+ public:
+  using Map = HashMap<K, V>;
+  using Block = BranchBlock<K, V>;
+
+  void push(const Map& branch) {
+    if (depth_ == kMaxBranchDepth) throwTrieTooDeep();
+    const auto* b = static_cast<const Block*>(branch.node());
+    stack_[depth_++] = Frame{b, 0};
+  }
+  // The next Leaf or Collision in trie order (children of a branch in order,
+  // each subtree before the next child), or false when the walk is over.
+  bool next(LeafView<K, V>& out) {
+    while (depth_ > 0) {
+      Frame& f = stack_[depth_ - 1];
+      if (f.next == f.branch->length) {
+        --depth_;
+        continue;
+      }
+      const std::size_t i = f.next++;
+      if (f.branch->isPair(i)) {
+        out = LeafView<K, V>{nullptr, &f.branch->pairs()[f.branch->pairRank(i)]};
+        return true;
+      }
+      const Map& n = f.branch->subs()[f.branch->subRank(i)];
+      switch (n.kind()) {
+        case Kind::Leaf:
+        case Kind::Collision:
+          out = LeafView<K, V>{&n, nullptr};
+          return true;
+        case Kind::BitmapIndexed:
+        case Kind::Full:
+          push(n);
+          break;
+        case Kind::Empty:
+          break;  // never a child in a valid trie; nothing to visit
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Frame {
+    const Block* branch;
+    std::size_t next;
+  };
+  std::array<Frame, kMaxBranchDepth> stack_{};
+  int depth_ = 0;
+};
+
 // The Leaf and Collision nodes of a trie in trie order, one at a time. It
 // points into the trie: the caller keeps the root alive while it walks.
 template <class K, class V>
@@ -54,47 +122,23 @@ class LeafWalker {
         pending_ = &root;
         break;
       default:
-        push(root);
+        stack_.push(root);
     }
   }
 
-  // The next Leaf or Collision node, or null after the last one.
-  const Map* next() {
-    if (pending_ != nullptr) return std::exchange(pending_, nullptr);
-    while (depth_ > 0) {
-      Frame& f = stack_[depth_ - 1];
-      if (f.next == f.end) {
-        --depth_;
-        continue;
-      }
-      const Map* n = f.next++;
-      switch (n->kind()) {
-        case Kind::Leaf:
-        case Kind::Collision:
-          return n;
-        case Kind::BitmapIndexed:
-        case Kind::Full:
-          push(*n);
-          break;
-        case Kind::Empty:
-          break;  // never a child in a valid trie; nothing to visit
-      }
+  // The next Leaf or Collision, or null after the last one. The view lives
+  // in the walker until the next call.
+  const LeafView<K, V>* next() {
+    if (pending_ != nullptr) {
+      view_ = LeafView<K, V>{std::exchange(pending_, nullptr), nullptr};
+      return &view_;
     }
-    return nullptr;
+    return stack_.next(view_) ? &view_ : nullptr;
   }
 
  private:
-  struct Frame {
-    const Map* next;
-    const Map* end;
-  };
-  void push(const Map& branch) {
-    if (depth_ == kMaxBranchDepth) throwTrieTooDeep();
-    stack_[depth_++] = Frame{branch.children(), branch.children() + branch.childCount()};
-  }
-
-  std::array<Frame, kMaxBranchDepth> stack_{};
-  int depth_ = 0;
+  BranchStack<K, V> stack_;
+  LeafView<K, V> view_;
   const Map* pending_ = nullptr;
 };
 
@@ -110,10 +154,10 @@ class PairCursor {
   explicit PairCursor(Map root) : root_(std::move(root)) {
     if (root_.kind() == Kind::Empty) return;
     if (root_.kind() == Kind::Leaf || root_.kind() == Kind::Collision) {
-      enter(root_);  // points into the root node, which is on the heap
+      enter(LeafView<K, V>{&root_, nullptr});  // points into the root node, which is on the heap
       return;
     }
-    push(root_);
+    stack_.push(root_);
     seek();
   }
 
@@ -127,15 +171,7 @@ class PairCursor {
   }
 
  private:
-  struct Frame {
-    const Map* next;
-    const Map* end;
-  };
-  void push(const Map& branch) {
-    if (depth_ == kMaxBranchDepth) throwTrieTooDeep();
-    stack_[depth_++] = Frame{branch.children(), branch.children() + branch.childCount()};
-  }
-  void enter(const Map& n) noexcept {
+  void enter(const LeafView<K, V>& n) noexcept {
     if (n.kind() == Kind::Leaf) {
       cur_ = &n.leaf();
       curEnd_ = cur_ + 1;
@@ -144,37 +180,20 @@ class PairCursor {
       curEnd_ = cur_ + n.bucketSize();
     }
   }
-  // Moves to the first pair of the next Leaf or Collision on the stack.
+  // Moves to the first pair of the next Leaf or Collision.
   void seek() {
-    while (depth_ > 0) {
-      Frame& f = stack_[depth_ - 1];
-      if (f.next == f.end) {
-        --depth_;
-        continue;
-      }
-      const Map* n = f.next++;
-      switch (n->kind()) {
-        case Kind::Leaf:
-        case Kind::Collision:
-          enter(*n);
-          if (cur_ != curEnd_) return;
-          cur_ = curEnd_ = nullptr;
-          break;
-        case Kind::BitmapIndexed:
-        case Kind::Full:
-          push(*n);
-          break;
-        case Kind::Empty:
-          break;
-      }
+    LeafView<K, V> n;
+    while (stack_.next(n)) {
+      enter(n);
+      if (cur_ != curEnd_) return;
+      cur_ = curEnd_ = nullptr;
     }
   }
 
   Map root_;
   const Pair* cur_ = nullptr;
   const Pair* curEnd_ = nullptr;
-  int depth_ = 0;
-  std::array<Frame, kMaxBranchDepth> stack_{};
+  BranchStack<K, V> stack_;
 };
 
 // What an iterator hands out for each pair.

@@ -34,8 +34,8 @@ struct LookupHit {
 namespace detail {
 
 // The walk reads nodes by pointer, as node.hpp lays them out: the kind tag and
-// the word (bitmap or hash) in the header, a branch's child handles in its
-// slots, a Leaf's pair after its header. Going from node to node, rather than
+// the word (bitmap or hash) in the header, a branch's pair mask, child
+// handles and pairs after it, a Leaf's pair after its header. Going from node to node, rather than
 // from handle to handle, saves a load per level.
 
 // The root node of m behind a barrier: the optimiser may not follow a handle
@@ -48,31 +48,44 @@ const array::BlockHeader* rootNode(const HashMap<K, V>& m) noexcept {
   return n;
 }
 
-// The node where the path of hash h leaves the branches (a Leaf, Collision or
-// Empty node), or null when a BitmapIndexed node on the path has no child for
-// h's fragment. A Full node indexes its children by fragment. A sparse node
+// Where the path of hash h leaves the branches: the pair held in a branch
+// on the path, or the node (Leaf, Collision or Empty) the path ends in, or
+// neither when a BitmapIndexed node on the path has no child for h's
+// fragment. A Full node indexes its children by fragment. A sparse node
 // shifts its 32 bitmap bits left by 31 - fragment: the fragment's bit lands
 // in the top bit, which tells whether the child is there, and the bits left
 // at and below it, counted, are the child's position plus one. `rest` is h
 // shifted past the fragments used so far (its low five bits are the next
 // fragment, and their complement is 31 - fragment; 0 once the hash is used
-// up, which only a damaged trie deeper than 13 levels reaches). Inlined into
-// every lookup: a kind test and a few instructions per level, no call.
+// up, which only a damaged trie deeper than 13 levels reaches). The child's
+// bit in the branch's pair mask tells a pair from a node. Inlined into every
+// lookup: a kind test and a few instructions per level, no call.
 template <class K, class V>
-[[gnu::always_inline]] inline const array::BlockHeader* pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
+struct PathEnd {
+  const InlinePair<K, V>* pair = nullptr;
+  const array::BlockHeader* node = nullptr;
+};
+template <class K, class V>
+[[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
   const array::BlockHeader* n = rootNode(m);
   Hash rest = h;
   for (;;) {
-    const std::uint8_t tag = n->tag();
+    const std::uint8_t tag = n->tag;
+    std::uint32_t j;
     if (tag == tagOf(Kind::Full)) {
-      n = static_cast<const BranchBlock<K, V>*>(n)->slots()[rest & subkeyMask].node();
+      j = static_cast<std::uint32_t>(rest & subkeyMask);
     } else if (tag == tagOf(Kind::BitmapIndexed)) {
-      const std::uint32_t atTop = static_cast<std::uint32_t>(n->word()) << (~rest & subkeyMask);
-      if (static_cast<std::int32_t>(atTop) >= 0) return nullptr;
-      n = static_cast<const BranchBlock<K, V>*>(n)->slots()[std::popcount(atTop) - 1].node();
+      const std::uint32_t atTop = static_cast<std::uint32_t>(n->word) << (~rest & subkeyMask);
+      if (static_cast<std::int32_t>(atTop) >= 0) return {};
+      j = static_cast<std::uint32_t>(std::popcount(atTop) - 1);
     } else {
-      return n;
+      return {nullptr, n};
     }
+    const auto* b = static_cast<const BranchBlock<K, V>*>(n);
+    const std::uint32_t pairs = b->pairMask;
+    const auto pairsBefore = static_cast<std::uint32_t>(std::popcount(pairs & ((std::uint32_t{1} << j) - 1)));
+    if (((pairs >> j) & 1u) != 0) return {&b->pairs()[pairsBefore], nullptr};
+    n = b->subs()[j - pairsBefore].node();
     rest >>= bitsPerSubkey;
   }
 }
@@ -88,13 +101,15 @@ template <class K, class V, class Q = K>
   return nullptr;
 }
 
-// The stored pair of k, whose hash is h, in the node n where its path ends
-// (null: no such node), or null: the full hash is compared first, the keys
-// (searched key first) only on an equal hash.
-template <class K, class V, class Q = K>
-[[gnu::always_inline]] inline const L<K, V>* pairAt(const array::BlockHeader* n, Hash h, const Q& k) {
-  if (n == nullptr || n->word() != h) return nullptr;
-  if (n->tag() == tagOf(Kind::Leaf)) {
+// The stored pair of k, whose hash is h, where its path ends (see pathEnd),
+// or null: the full hash is compared first, the keys (searched key first)
+// only on an equal hash.
+template <class K, class V>
+[[gnu::always_inline]] inline const L<K, V>* pairAt(const PathEnd<K, V>& e, Hash h, const K& k) {
+  if (e.pair != nullptr) return e.pair->hash == h && k == e.pair->pair.key ? &e.pair->pair : nullptr;
+  const array::BlockHeader* n = e.node;
+  if (n == nullptr || n->word != h) return nullptr;
+  if (n->tag == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
     return k == p.key ? &p : nullptr;
   }
@@ -126,11 +141,11 @@ template <class V>
 // position, or absent. O(log32 n); allocates nothing; never forces the value.
 template <class K, class V>
 LookupHit<V> lookupRecordCollision_raw(Hash h, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
-  const array::BlockHeader* n = detail::pathEnd(h, m);
-  const L<K, V>* p = detail::pairAt<K, V>(n, h, k);
+  const detail::PathEnd<K, V> e = detail::pathEnd(h, m);
+  const L<K, V>* p = detail::pairAt<K, V>(e, h, k);
   if (p == nullptr) return {};
-  if (n->tag() == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
-  return {&p->value, p - static_cast<const detail::BucketBlock<K, V>*>(n)->slots()};
+  if (e.pair != nullptr || e.node->tag == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
+  return {&p->value, p - static_cast<const detail::BucketBlock<K, V>*>(e.node)->slots()};
 }
 
 // `lookupRecordCollision`: `Present` with the value and position, or `Absent`.

@@ -55,8 +55,14 @@ HashMap<K, W> mapWalk(const HashMap<K, V>& node, Step& step) {
     case Kind::Full: {
       const std::int64_t n = node.childCount();
       detail::BranchFiller<K, W> out(static_cast<std::size_t>(n), detail::tagOf(node.kind()), node.bitmap());
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = 0; i < n; ++i) out.emplace(mapWalk<W>(c[i], step));
+      for (std::int64_t i = 0; i < n; ++i) {
+        if (node.childIsPair(i)) {
+          const detail::InlinePair<K, V>& p = node.pairChild(i);
+          out.emplace(detail::makeLeaf<K, W>(p.hash, p.pair.key, basis::Lazy<W>(step(p.pair))));
+        } else {
+          out.emplace(mapWalk<W>(node.subChild(i), step));
+        }
+      }
       return detail::finish(out);
     }
   }

@@ -41,8 +41,15 @@ void rnfNode(const HashMap<K, V>& node, FK& fk, FV& fv) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      const HashMap<K, V>* c = node.children();
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) rnfNode(c[i], fk, fv);
+      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
+        if (node.childIsPair(i)) {
+          const L<K, V>& p = node.pairChild(i).pair;
+          fk(p.key);
+          fv(p.value);
+        } else {
+          rnfNode(node.subChild(i), fk, fv);
+        }
+      }
       return;
     }
   }

@@ -50,13 +50,12 @@
 // (`m.isUniqueNode()`), which the bulk builders check.
 
 #include <bit>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
-#include <ranges>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -96,18 +95,8 @@ struct L {
 template <class K, class V>
 L(K, basis::Lazy<V>) -> L<K, V>;
 
-// The container classes live in a namespace of their own that holds their
-// operators and no other free function, so that argument-dependent lookup of
-// an unqualified call on a map or a set finds no operation: the value-lazy and
-// value-strict modules share the map type, and a call must name its module
-// (qualified, or through a using-directive) instead of getting one silently.
-// `==` and the orderings are brought in by using-declarations beside their
-// definitions; `<<` is defined there.
-namespace containers {
 template <class K, class V>
 class HashMap;
-}  // namespace containers
-using containers::HashMap;
 
 // Range-for over a map (defined in hashgrove/internal/iterate.hpp).
 template <class K, class V, class Proj>
@@ -122,7 +111,7 @@ namespace detail {
 using array::BlockHeader;
 
 // The one empty node, shared by every map of every type; never counted.
-inline constinit BlockHeader emptyNode{BlockHeader::EmptyNode{}};
+inline constinit BlockHeader emptyNode{array::kEmptyTag, 0};
 
 template <class K, class V>
 struct LeafBlock final : BlockHeader {
@@ -132,27 +121,93 @@ struct LeafBlock final : BlockHeader {
   L<K, V> pair;
 };
 
+// A pair held inline in its branch: the key's full hash beside the pair.
 template <class K, class V>
-using BranchBlock = array::Block<HashMap<K, V>>;
+struct InlinePair {
+  Hash hash;
+  L<K, V> pair;
+};
+
+// A branch node (tag BitmapIndexed or Full, word the bitmap): the number of
+// children and a mask of the children that are pairs held inline (bit j:
+// child j), then the handles of the other children and then the pairs, each
+// in child order. A Leaf handed to a branch builder becomes a pair; child
+// positions from 32 on (only a damaged trie has them) always hold handles.
+template <class K, class V>
+class BranchBlock final : public BlockHeader {
+ public:
+  using Map = HashMap<K, V>;
+  using Pair = InlinePair<K, V>;
+  static constexpr std::size_t kAlign = alignof(Pair) > 8 ? alignof(Pair) : 8;
+  static constexpr std::size_t kSubOffset = 24;
+
+  std::uint32_t length;
+  std::uint32_t pairMask;
+
+  // The mask of the children before child j.
+  static constexpr std::uint32_t below(std::size_t j) noexcept {
+    return j >= 32 ? 0xffffffffu : (std::uint32_t{1} << j) - 1;
+  }
+  bool isPair(std::size_t j) const noexcept { return j < 32 && ((pairMask >> j) & 1u) != 0; }
+  std::size_t pairCount() const noexcept { return static_cast<std::size_t>(std::popcount(pairMask)); }
+  std::size_t subCount() const noexcept { return length - pairCount(); }
+  // The position of child j among the pairs, or among the handles.
+  std::size_t pairRank(std::size_t j) const noexcept { return static_cast<std::size_t>(std::popcount(pairMask & below(j))); }
+  std::size_t subRank(std::size_t j) const noexcept { return j - pairRank(j); }
+  static constexpr std::size_t pairOffset(std::size_t subs) noexcept {
+    return (kSubOffset + subs * sizeof(void*) + alignof(Pair) - 1) / alignof(Pair) * alignof(Pair);
+  }
+  Map* subs() noexcept { return std::launder(reinterpret_cast<Map*>(reinterpret_cast<std::byte*>(this) + kSubOffset)); }
+  const Map* subs() const noexcept {
+    return std::launder(reinterpret_cast<const Map*>(reinterpret_cast<const std::byte*>(this) + kSubOffset));
+  }
+  Pair* pairs() noexcept {
+    return std::launder(reinterpret_cast<Pair*>(reinterpret_cast<std::byte*>(this) + pairOffset(subCount())));
+  }
+  const Pair* pairs() const noexcept {
+    return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subCount())));
+  }
+
+  // A block for n children of which those in `mask` are pairs, none
+  // constructed yet; count 0.
+  static BranchBlock* allocate(std::size_t n, std::uint32_t mask, std::uint8_t tag, std::uint64_t word) {
+    if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
+    const auto np = static_cast<std::size_t>(std::popcount(mask));
+    const std::size_t bytes = pairOffset(n - np) + np * sizeof(Pair);
+    void* mem;
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      mem = ::operator new(bytes, std::align_val_t(kAlign));
+    } else {
+      mem = ::operator new(bytes);
+    }
+    return ::new (mem) BranchBlock(tag, word, static_cast<std::uint32_t>(n), mask);
+  }
+  // Frees the memory; the caller has released the handles and destroyed the pairs.
+  static void freeStorage(BranchBlock* b) noexcept {
+    b->~BranchBlock();
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(static_cast<void*>(b), std::align_val_t(kAlign));
+    } else {
+      ::operator delete(static_cast<void*>(b));
+    }
+  }
+
+ private:
+  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t n, std::uint32_t mask) noexcept
+      : BlockHeader(tag, word), length(n), pairMask(mask) {}
+  ~BranchBlock() = default;
+};
+static_assert(sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) == 24);
+
 template <class K, class V>
 using BucketBlock = array::Block<L<K, V>>;
 
 inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::uint8_t>(k); }
 
-// Q looks keys of type K up without building a K: K names a probe type in
-// basis::TransparentKey and Q converts to it (a std::string_view or a string
-// literal for std::string keys). A K itself takes the plain overloads.
-template <class Q, class K>
-concept ProbeFor = requires { typename basis::TransparentKey<K>::probe; } &&
-                   !std::same_as<std::remove_cvref_t<Q>, K> &&
-                   std::convertible_to<const Q&, typename basis::TransparentKey<K>::probe>;
-
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
 // HashMap<K, V>: a persistent map from K to V, the handle of its root node.
-
-namespace containers {
 
 template <class K, class V>
 class HashMap {
@@ -176,34 +231,7 @@ class HashMap {
   }
   ~HashMap() { drop(p_); }
 
-  // The members below forward to the free operations and are defined in
-  // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
-  // view or literal for string keys) looks a key up without building one.
-
-  // The map of the pairs, as `fromList` builds it: a repeated key keeps its
-  // last value. O(n log32 n); hashes each key once; throws what hashing throws.
-  HashMap(std::initializer_list<std::pair<K, V>> pairs);
-  template <std::input_iterator It, std::sentinel_for<It> S>
-  HashMap(It first, S last);
-
-  // A pointer to the value bound to k, forced first, or null when k is absent:
-  // no copy, valid while the map lives. O(log32 n); throws what forcing throws.
-  const V* find(const K& k) const;
-  template <detail::ProbeFor<K> Q>
-  const V* find(const Q& k) const;
-  // True when k is bound; forces nothing. O(log32 n); throws what hashing or ==
-  // throws.
-  bool contains(const K& k) const;
-  template <detail::ProbeFor<K> Q>
-  bool contains(const Q& k) const;
-  // The value bound to k, forced. O(log32 n); throws basis::ErrorCall
-  // "Data.HashMap.Internal.(!): key not found" as the free `at` does.
-  const V& at(const K& k) const;
-  template <detail::ProbeFor<K> Q>
-  const V& at(const Q& k) const;
-
-  // The number of pairs; visits every node. O(n): nodes keep no count, so
-  // the map is not a std::ranges::sized_range (see below).
+  // The number of pairs; visits every node. O(n).
   std::int64_t size() const;
 
   // The stored pairs L<K, V> in trie order: `for (const auto& [k, v] : m)`,
@@ -213,27 +241,37 @@ class HashMap {
   TrieIterator<K, V, detail::AsStoredPair<K, V>> end() const noexcept;
 
   // --- the node ---
-  Kind kind() const noexcept { return static_cast<Kind>(p_->tag()); }
+  Kind kind() const noexcept { return static_cast<Kind>(p_->tag); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
-  Bitmap bitmap() const noexcept { return p_->word(); }
+  Bitmap bitmap() const noexcept { return p_->word; }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return p_->word(); }
-  // BitmapIndexed, Full: the children.
+  Hash nodeHash() const noexcept { return p_->word; }
+  // BitmapIndexed, Full: the children. A pair held in the branch is seen
+  // as a Leaf: `child(i)` then makes one (a new node holding copies of the
+  // key and of the stored value).
   std::int64_t childCount() const noexcept { return branch()->length; }
-  const HashMap* children() const noexcept { return branch()->slots(); }
-  const HashMap& child(std::int64_t i) const noexcept {
-    HASHGROVE_ASSERT(i >= 0 && i < childCount());
-    return children()[i];
+  HashMap child(std::int64_t i) const;
+  // Whether child i is a pair held in the branch; that pair, with its hash;
+  // child i when it is a node.
+  bool childIsPair(std::int64_t i) const noexcept { return branch()->isPair(static_cast<std::size_t>(i)); }
+  const detail::InlinePair<K, V>& pairChild(std::int64_t i) const noexcept {
+    HASHGROVE_ASSERT(childIsPair(i));
+    const auto* b = branch();
+    return b->pairs()[b->pairRank(static_cast<std::size_t>(i))];
+  }
+  const HashMap& subChild(std::int64_t i) const noexcept {
+    HASHGROVE_ASSERT(i >= 0 && i < childCount() && !childIsPair(i));
+    const auto* b = branch();
+    return b->subs()[b->subRank(static_cast<std::size_t>(i))];
   }
   // Leaf: the pair.
   const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(p_))->pair; }
   // Collision: the pairs.
   std::int64_t bucketSize() const noexcept { return bucketBlock()->length; }
   const L<K, V>* bucket() const noexcept { return bucketBlock()->slots(); }
-  // The children / pairs as an array sharing this node's block.
-  array::Array<HashMap> childArray() const {
-    return array::Array<HashMap>::share(const_cast<detail::BranchBlock<K, V>*>(branch()));
-  }
+  // The children as a new array, a pair as a Leaf; the pairs of a bucket as
+  // an array sharing this node's block.
+  array::Array<HashMap> childArray() const;
   array::Array<L<K, V>> bucketArray() const {
     return array::Array<L<K, V>>::share(const_cast<detail::BucketBlock<K, V>*>(bucketBlock()));
   }
@@ -250,10 +288,11 @@ class HashMap {
   }
   static HashMap adoptCounted(array::BlockHeader* p) noexcept { return HashMap(p); }
 
-  // Mutable access for a holder of the only reference (bulk building).
-  HashMap* mutableChildren() noexcept {
+  // Mutable access for a holder of the only reference (building and editing
+  // in place): child i, a node.
+  HashMap& mutableSub(std::int64_t i) noexcept {
     HASHGROVE_ASSERT(p_->isUnique());
-    return const_cast<detail::BranchBlock<K, V>*>(branch())->slots();
+    return const_cast<HashMap&>(subChild(i));
   }
 
  private:
@@ -284,12 +323,12 @@ class HashMap {
   // waiting to be freed are chained through their (no longer needed) word,
   // so a deep damaged trie cannot exhaust the stack and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    p->setWord(0);
+    p->word = 0;
     array::BlockHeader* pending = p;
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
-      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
-      switch (static_cast<Kind>(n->tag())) {
+      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word));
+      switch (static_cast<Kind>(n->tag)) {
         case Kind::Leaf:
           delete static_cast<detail::LeafBlock<K, V>*>(n);
           break;
@@ -300,13 +339,17 @@ class HashMap {
           break;
         default: {
           auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
-          const HashMap* c = b->slots();
-          for (std::uint32_t i = 0, e = b->length; i < e; ++i) {
+          const HashMap* c = b->subs();
+          for (std::size_t i = 0, e = b->subCount(); i < e; ++i) {
             array::BlockHeader* child = c[i].p_;
             if (child != &detail::emptyNode && child->release()) {
-              child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
+              child->word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending));
               pending = child;
             }
+          }
+          if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
+            detail::InlinePair<K, V>* ps = b->pairs();
+            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) ps[i].~InlinePair();
           }
           detail::BranchBlock<K, V>::freeStorage(b);
           break;
@@ -317,8 +360,6 @@ class HashMap {
 
   array::BlockHeader* p_;
 };
-
-}  // namespace containers
 
 // `ptrEq`: true exactly when x and y are the same node. O(1).
 template <class K, class V>
@@ -332,15 +373,6 @@ bool ptrEq(const basis::Lazy<V>& x, const basis::Lazy<V>& y) noexcept {
 }
 
 }  // namespace hashgrove::internal
-
-// A map is a range whose size takes a walk of the whole trie, so it does not
-// model std::ranges::sized_range, whose size is constant time. A count kept in
-// every branch would cost a sum over the children of each node that union,
-// intersection, difference and the filters rebuild (up to one more visit of
-// every child, which at 10^6 pairs is 16% of a union's time and 40% of a
-// filter's) and memory the nodes are kept small to save; `null` is O(1).
-template <class K, class V>
-inline constexpr bool std::ranges::disable_sized_range<hashgrove::internal::containers::HashMap<K, V>> = true;
 
 namespace hashgrove::internal::array {
 // Child maps and bucket pairs are held in their slots as they are.
@@ -389,12 +421,122 @@ HashMap<K, V> makeLeaf(Hash h, KK&& k, VV&& v) {
   return HashMap<K, V>::adopt(new LeafBlock<K, V>(h, std::forward<KK>(k), std::forward<VV>(v)));
 }
 
+// Collects the n children of a new branch in order, then builds the block
+// at once: a Leaf child, or a pair of another branch, is held inline. Until
+// `finish`, an exception leaves nothing behind; a key or value copy that
+// throws in `finish` frees the block and leaves the children given.
 template <class K, class V>
-using BranchFiller = array::BlockFiller<HashMap<K, V>>;
+class BranchFiller {
+ public:
+  using Map = HashMap<K, V>;
+  using Pair = InlinePair<K, V>;
+
+  BranchFiller(std::size_t n, std::uint8_t tag, std::uint64_t word) : n_(n), tag_(tag), word_(word) {
+    if (n > kInline) spill_.reset(new Entry[n]);
+  }
+  BranchFiller(const BranchFiller&) = delete;
+  BranchFiller& operator=(const BranchFiller&) = delete;
+  ~BranchFiller() {
+    if (!spill_) {
+      for (std::size_t j = 0; j < filled_; ++j) local()[j].~Entry();
+    }
+  }
+
+  template <class... Args>
+  void emplace(Args&&... args) {
+    HASHGROVE_ASSERT(filled_ < n_);
+    if (spill_) {
+      spill_[filled_].node = Map(std::forward<Args>(args)...);
+    } else {
+      ::new (static_cast<void*>(local() + filled_)) Entry{Map(std::forward<Args>(args)...), nullptr};
+    }
+    ++filled_;
+  }
+  // Child j of the branch t as it is there: a pair is copied into the new
+  // block, a node shared. t must outlive `finish`.
+  void emplaceChildOf(const Map& t, std::int64_t j) {
+    HASHGROVE_ASSERT(filled_ < n_);
+    Entry e = t.childIsPair(j) ? Entry{Map(), &t.pairChild(j)} : Entry{t.subChild(j), nullptr};
+    if (spill_) {
+      spill_[filled_] = std::move(e);
+    } else {
+      ::new (static_cast<void*>(local() + filled_)) Entry(std::move(e));
+    }
+    ++filled_;
+  }
+  std::size_t filled() const noexcept { return filled_; }
+  // Child j as given (a pair taken from another branch reads as Empty).
+  const Map& given(std::size_t j) noexcept { return (spill_ ? spill_.get() : local())[j].node; }
+  // Builds only the children given so far, with this tag and word.
+  void cutDown(std::uint8_t tag, std::uint64_t word) noexcept {
+    n_ = filled_;
+    tag_ = tag;
+    word_ = word;
+  }
+
+  // The branch, under no reference yet (count 0).
+  BranchBlock<K, V>* finish() {
+    HASHGROVE_ASSERT(filled_ == n_);
+    Entry* es = spill_ ? spill_.get() : local();
+    std::uint32_t mask = 0;
+    for (std::size_t j = 0; j < n_ && j < 32; ++j) {
+      if (es[j].pair != nullptr || es[j].node.kind() == Kind::Leaf) mask |= std::uint32_t{1} << j;
+    }
+    BranchBlock<K, V>* b = BranchBlock<K, V>::allocate(n_, mask, tag_, word_);
+    Pair* out = b->pairs();
+    std::size_t made = 0;
+    try {
+      for (std::uint32_t r = mask; r != 0; r &= r - 1) {
+        Entry& e = es[std::countr_zero(r)];
+        if (e.pair != nullptr) {
+          ::new (static_cast<void*>(out + made)) Pair(*e.pair);
+        } else if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
+          if (e.node.isUniqueNode()) {
+            // A Leaf only this filler holds: its key and value move in.
+            auto& p = const_cast<L<K, V>&>(e.node.leaf());
+            ::new (static_cast<void*>(out + made)) Pair{e.node.nodeHash(), std::move(p)};
+          } else {
+            ::new (static_cast<void*>(out + made)) Pair{e.node.nodeHash(), e.node.leaf()};
+          }
+        } else {
+          ::new (static_cast<void*>(out + made)) Pair{e.node.nodeHash(), e.node.leaf()};
+        }
+        ++made;
+      }
+    } catch (...) {
+      for (std::size_t j = 0; j < made; ++j) out[j].~Pair();
+      BranchBlock<K, V>::freeStorage(b);
+      throw;
+    }
+    Map* subs = b->subs();
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < n_; ++j) {
+      if (j < 32 && ((mask >> j) & 1u) != 0) continue;
+      ::new (static_cast<void*>(subs + k++)) Map(std::move(es[j].node));
+    }
+    return b;
+  }
+
+ private:
+  struct Entry {
+    Map node;
+    const Pair* pair = nullptr;
+  };
+  static constexpr std::size_t kInline = 32;
+  Entry* local() noexcept { return std::launder(reinterpret_cast<Entry*>(buf_)); }
+
+  std::size_t n_;
+  std::uint8_t tag_;
+  std::uint64_t word_;
+  std::size_t filled_ = 0;
+  std::unique_ptr<Entry[]> spill_;
+  alignas(Entry) std::byte buf_[kInline * sizeof(Entry)];
+};
+
 template <class K, class V>
 using BucketFiller = array::BlockFiller<L<K, V>>;
 
-// A branch of n children (tag BitmapIndexed or Full) to fill slot by slot.
+// A branch of n children (tag BitmapIndexed or Full) to fill child by child.
 template <class K, class V>
 BranchFiller<K, V> fillBranch(std::size_t n, Bitmap b) {
   return BranchFiller<K, V>(n, tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b);
@@ -403,10 +545,53 @@ template <class K, class V>
 HashMap<K, V> finish(BranchFiller<K, V>& f) {
   return HashMap<K, V>::adopt(f.finish());
 }
+
+// The branch t with child i replaced by x, with x inserted before child i,
+// or without child i; the other children as they are (pairs copied, nodes
+// shared). The new node gets the tag and word given.
+template <class K, class V, class X>
+HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
+  const std::int64_t n = t.childCount();
+  BranchFiller<K, V> f(static_cast<std::size_t>(n), tag, word);
+  for (std::int64_t j = 0; j < n; ++j) {
+    if (j == i) {
+      f.emplace(std::forward<X>(x));
+    } else {
+      f.emplaceChildOf(t, j);
+    }
+  }
+  return finish(f);
+}
+template <class K, class V, class X>
+HashMap<K, V> branchInsertAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
+  const std::int64_t n = t.childCount();
+  BranchFiller<K, V> f(static_cast<std::size_t>(n + 1), tag, word);
+  for (std::int64_t j = 0; j < i; ++j) f.emplaceChildOf(t, j);
+  f.emplace(std::forward<X>(x));
+  for (std::int64_t j = i; j < n; ++j) f.emplaceChildOf(t, j);
+  return finish(f);
+}
+template <class K, class V>
+HashMap<K, V> branchDeleteAt(const HashMap<K, V>& t, std::int64_t i, std::uint8_t tag, std::uint64_t word) {
+  const std::int64_t n = t.childCount();
+  BranchFiller<K, V> f(static_cast<std::size_t>(n - 1), tag, word);
+  for (std::int64_t j = 0; j < n; ++j) {
+    if (j != i) f.emplaceChildOf(t, j);
+  }
+  return finish(f);
+}
 template <class K, class V>
 HashMap<K, V> finish(BucketFiller<K, V>& f) {
   return HashMap<K, V>::adopt(f.finish());
 }
+// A branch of the given kind and word over the children of `a`.
+template <class K, class V>
+HashMap<K, V> branchFromArray(const array::Array<HashMap<K, V>>& a, Kind kind, std::uint64_t word) {
+  BranchFiller<K, V> f(static_cast<std::size_t>(a.size()), tagOf(kind), word);
+  for (const HashMap<K, V>& c : a) f.emplace(c);
+  return finish(f);
+}
+
 // Makes the block of `a` a node with the given tag and word: in place when
 // the array handle is the block's only reference, otherwise in a copy.
 template <class E, class K, class V>
@@ -415,8 +600,8 @@ HashMap<K, V> nodeFromArray(array::Array<E>&& a, Kind kind, std::uint64_t word) 
   Blk* b;
   if (a.isUnique()) {
     b = a.detach();
-    b->setTag(tagOf(kind));
-    b->setWord(word);
+    b->tag = tagOf(kind);
+    b->word = word;
     return HashMap<K, V>::adoptCounted(b);
   }
   array::BlockFiller<E> f(static_cast<std::size_t>(a.size()), tagOf(kind), word);
@@ -426,6 +611,24 @@ HashMap<K, V> nodeFromArray(array::Array<E>&& a, Kind kind, std::uint64_t word) 
 
 }  // namespace detail
 
+template <class K, class V>
+HashMap<K, V> HashMap<K, V>::child(std::int64_t i) const {
+  HASHGROVE_ASSERT(i >= 0 && i < childCount());
+  if (childIsPair(i)) {
+    const detail::InlinePair<K, V>& p = pairChild(i);
+    return detail::makeLeaf<K, V>(p.hash, p.pair.key, p.pair.value);
+  }
+  return subChild(i);
+}
+
+template <class K, class V>
+array::Array<HashMap<K, V>> HashMap<K, V>::childArray() const {
+  const std::int64_t n = childCount();
+  array::BlockFiller<HashMap> f(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) f.emplace(child(i));
+  return array::Array<HashMap>::adopt(f.finish());
+}
+
 // A Leaf node with hash h holding p.
 template <class K, class V>
 HashMap<K, V> Leaf(Hash h, L<K, V> p) {
@@ -434,12 +637,12 @@ HashMap<K, V> Leaf(Hash h, L<K, V> p) {
 // A BitmapIndexed node with bitmap b over the children (not checked).
 template <class K, class V>
 HashMap<K, V> BitmapIndexed(Bitmap b, array::Array<HashMap<K, V>> children) {
-  return detail::nodeFromArray<HashMap<K, V>, K, V>(std::move(children), Kind::BitmapIndexed, b);
+  return detail::branchFromArray<K, V>(children, Kind::BitmapIndexed, b);
 }
 // A Full node over the children (not checked).
 template <class K, class V>
 HashMap<K, V> Full(array::Array<HashMap<K, V>> children) {
-  return detail::nodeFromArray<HashMap<K, V>, K, V>(std::move(children), Kind::Full, fullBitmap);
+  return detail::branchFromArray<K, V>(children, Kind::Full, fullBitmap);
 }
 // A Collision node with hash h over the pairs (not checked).
 template <class K, class V>
@@ -514,7 +717,13 @@ std::int64_t size(const HashMap<K, V>& m) {
         n += t->bucketSize();
         break;
       default:
-        for (std::int64_t i = 0, e = t->childCount(); i < e; ++i) stack.push_back(&t->children()[i]);
+        for (std::int64_t i = 0, e = t->childCount(); i < e; ++i) {
+          if (t->childIsPair(i)) {
+            n += 1;
+          } else {
+            stack.push_back(&t->subChild(i));
+          }
+        }
         break;
     }
   }

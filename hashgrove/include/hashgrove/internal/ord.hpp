@@ -47,9 +47,9 @@ basis::Ordering cmp(CK ck, CV cv, const HashMap<K1, V1>& a, const HashMap<K2, V2
   detail::LeafWalker<K2, V2> bs(b);
   detail::LeafWalker<K1, V1> as(a);
   for (;;) {
-    const HashMap<K1, V1>* x = as.next();
+    const auto* x = as.next();
     if (x == nullptr) return bs.next() == nullptr ? basis::EQ : basis::LT;
-    const HashMap<K2, V2>* y = bs.next();
+    const auto* y = bs.next();
     if (y == nullptr) return basis::GT;
     if (x->kind() == Kind::Leaf && y->kind() == Kind::Leaf) {
       if (x->nodeHash() != y->nodeHash()) return x->nodeHash() < y->nodeHash() ? basis::LT : basis::GT;

@@ -78,24 +78,26 @@ bool submapWalk(P& p, Shift s, const HashMap<K, V1>& t1, const HashMap<K, V2>& t
         case Kind::BitmapIndexed: {
           const Bitmap m = mask(h1, s);
           if ((t2.bitmap() & m) == 0) return false;
-          return submapWalk(p, nextShift(s), t1, t2.children()[sparseIndex(t2.bitmap(), m)]);
+          return submapWalk(p, nextShift(s), t1, t2.child(sparseIndex(t2.bitmap(), m)));
         }
         case Kind::Full:
-          return submapWalk(p, nextShift(s), t1, t2.children()[index(h1, s)]);
+          return submapWalk(p, nextShift(s), t1, t2.child(index(h1, s)));
         default:
           return false;  // a bucket holds at least two keys
       }
     }
     case Kind::BitmapIndexed:
       if (t2.kind() == Kind::BitmapIndexed) {
-        return submapChildren(childTest, t1.bitmap(), t1.children(), t2.bitmap(), t2.children());
+        return submapChildren(childTest, t1.bitmap(), t1.childArray().data(), t2.bitmap(), t2.childArray().data());
       }
       if (t2.kind() == Kind::Full) {
-        return submapChildren(childTest, t1.bitmap(), t1.children(), fullBitmap, t2.children());
+        return submapChildren(childTest, t1.bitmap(), t1.childArray().data(), fullBitmap, t2.childArray().data());
       }
       return false;
     case Kind::Full:
-      if (t2.kind() == Kind::Full) return submapChildren(childTest, fullBitmap, t1.children(), fullBitmap, t2.children());
+      if (t2.kind() == Kind::Full) {
+        return submapChildren(childTest, fullBitmap, t1.childArray().data(), fullBitmap, t2.childArray().data());
+      }
       return false;
     default:
       return false;
@@ -127,8 +129,7 @@ bool submapBitmapIndexed(T childTest, Bitmap b1, const array::Array<C1>& childre
 }
 
 // True when every key of m1 is a key of m2 and f(m1's value, m2's value)
-// accepts each such pair. Never hashes or allocates; stops at the first
-// failure. Throws what `==` or f throws.
+// accepts each such pair. Never hashes; stops at the first failure. Throws what `==` or f throws.
 template <class K, class V1, class V2, class F>
 bool isSubmapOfBy(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
   return detail::submapWalk(f, 0, m1, m2);

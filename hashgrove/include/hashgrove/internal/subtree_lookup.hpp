@@ -21,18 +21,24 @@ const basis::Lazy<V>* lookupInSubtree(Hash h, const K& k, const HashMap<K, V>& s
     switch (t->kind()) {
       case Kind::Empty:
         return nullptr;
-      case Kind::BitmapIndexed: {
-        const Bitmap b = t->bitmap();
-        const Bitmap m = mask(h, s);
-        if ((b & m) == 0) return nullptr;
-        t = &t->children()[sparseIndex(b, m)];
+      case Kind::BitmapIndexed:
+      case Kind::Full: {
+        std::int64_t j = index(h, s);
+        if (t->kind() == Kind::BitmapIndexed) {
+          const Bitmap b = t->bitmap();
+          const Bitmap m = mask(h, s);
+          if ((b & m) == 0) return nullptr;
+          j = sparseIndex(b, m);
+        }
+        if (t->childIsPair(j)) {
+          const InlinePair<K, V>& p = t->pairChild(j);
+          if (p.hash == h && k == p.pair.key) return &p.pair.value;
+          return nullptr;
+        }
+        t = &t->subChild(j);
         s = nextShift(s);
         break;
       }
-      case Kind::Full:
-        t = &t->children()[index(h, s)];
-        s = nextShift(s);
-        break;
       case Kind::Leaf:
         if (t->nodeHash() == h && k == t->leaf().key) return &t->leaf().value;
         return nullptr;

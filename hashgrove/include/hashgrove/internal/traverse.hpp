@@ -114,12 +114,19 @@ struct Traversal {
 // kind and word.
 template <class K, class W, class E>
 HashMap<K, W> runBuilder(const ArrayBuilder<E>& b, std::int64_t n, Kind kind, std::uint64_t word) {
-  array::BlockFiller<E> out(static_cast<std::size_t>(n), tagOf(kind), word);
+  // A branch's children go to a branch filler (a Leaf child becomes a pair
+  // held inline), a bucket's pairs to a plain block.
+  using Filler = std::conditional_t<std::is_same_v<E, HashMap<K, W>>, BranchFiller<K, W>, array::BlockFiller<E>>;
+  Filler out(static_cast<std::size_t>(n), tagOf(kind), word);
   b.run([&out, n](const E& x) {
-    if (out.filled() == n) throw std::logic_error("hashgrove: a traversal wrote more slots than its array has");
+    if (static_cast<std::int64_t>(out.filled()) == n) {
+      throw std::logic_error("hashgrove: a traversal wrote more slots than its array has");
+    }
     out.emplace(x);
   });
-  if (out.filled() != n) throw std::logic_error("hashgrove: a traversal left slots of its array unwritten");
+  if (static_cast<std::int64_t>(out.filled()) != n) {
+    throw std::logic_error("hashgrove: a traversal left slots of its array unwritten");
+  }
   return HashMap<K, W>::adopt(out.finish());
 }
 

@@ -60,8 +60,8 @@ namespace detail {
 // lowest bit first: f(left, right) for a bit in both (left element first),
 // the element itself for a bit in one. `out` must have popcount(b1 | b2)
 // slots left.
-template <class S, class F>
-void unionArrayInto(array::BlockFiller<S>& out, F& f, Bitmap b1, const S* a1, Bitmap b2, const S* a2) {
+template <class Out, class S, class F>
+void unionArrayInto(Out& out, F& f, Bitmap b1, const S* a1, Bitmap b2, const S* a2) {
   std::size_t i1 = 0;
   std::size_t i2 = 0;
   for (Bitmap b = b1 | b2; b != 0;) {
@@ -106,8 +106,22 @@ class UnionWalk {
     const Bitmap b2 = t2.kind() == Kind::Full ? fullBitmap : t2.bitmap();
     const Bitmap b = b1 | b2;
     auto out = fillBranch<K, V>(static_cast<std::size_t>(std::popcount(b)), b);
-    auto unite = [this, s](const Map& c1, const Map& c2) { return go(nextShift(s), c1, false, c2, false); };
-    unionArrayInto(out, unite, b1, t1.children(), b2, t2.children());
+    std::int64_t i1 = 0;
+    std::int64_t i2 = 0;
+    for (Bitmap r = b; r != 0; r &= r - 1) {
+      const Bitmap m = r & (~r + 1);
+      const bool inLeft = (b1 & m) != 0;
+      const bool inRight = (b2 & m) != 0;
+      if (inLeft && inRight) {
+        const Map c1 = t1.child(i1++);
+        const Map c2 = t2.child(i2++);
+        out.emplace(go(nextShift(s), c1, false, c2, false));
+      } else if (inLeft) {
+        out.emplaceChildOf(t1, i1++);
+      } else {
+        out.emplaceChildOf(t2, i2++);
+      }
+    }
     return finish(out);
   }
 
@@ -213,26 +227,23 @@ class UnionWalk {
     const Bitmap b = branch.bitmap();
     const Bitmap m = mask(h, s);
     const auto p = static_cast<std::size_t>(sparseIndex(b, m));
-    const auto count = static_cast<std::size_t>(branch.childCount());
     if ((b & m) == 0) {
       const Bitmap nb = b | m;
       const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-      return Map::adopt(array::detail::insertAt(branch.children(), count, p, place(n, carried), tagOf(kind), nb));
+      return branchInsertAt(branch, static_cast<std::int64_t>(p), place(n, carried), tagOf(kind), nb);
     }
-    const Map& c = branch.children()[p];
+    const Map c = branch.child(static_cast<std::int64_t>(p));
     Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
-    return Map::adopt(
-        array::detail::updateAt(branch.children(), count, p, std::move(united), tagOf(Kind::BitmapIndexed), b));
+    return branchUpdateAt(branch, static_cast<std::int64_t>(p), std::move(united), tagOf(Kind::BitmapIndexed), b);
   }
 
   // A leaf-like node n against a Full node: united with the child at its
   // fragment.
   Map intoFull(Shift s, const Map& n, bool carried, const Map& full, bool nIsLeft) {
     const auto i = static_cast<std::size_t>(index(leafHashCode(n), s));
-    const Map& c = full.children()[i];
+    const Map c = full.child(static_cast<std::int64_t>(i));
     Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
-    return Map::adopt(array::detail::updateAt(full.children(), static_cast<std::size_t>(maxChildren), i,
-                                              std::move(united), tagOf(Kind::Full), fullBitmap));
+    return branchUpdateAt(full, static_cast<std::int64_t>(i), std::move(united), tagOf(Kind::Full), fullBitmap);
   }
 
   Step& step_;
