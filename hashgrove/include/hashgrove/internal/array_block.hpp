@@ -3,10 +3,9 @@
 // per array, with the element count and the slots in one allocation.
 //
 // A block starts with a 16-byte header (count, tag, one word) that it shares
-// with the trie's nodes: a branch node *is* a block of child maps whose tag
-// says `BitmapIndexed` or `Full` and whose word is the bitmap, and a
-// `Collision` node is a block of pairs whose word is the hash. Freezing a
-// fresh array and making it a node therefore copies nothing.
+// with the trie's nodes: a `Collision` node is a block of pairs whose word is
+// the hash, so freezing a fresh pair array and making it a bucket copies
+// nothing. (A branch has a layout of its own, see node.hpp.)
 //
 // What a slot holds: an `Array<E>` of an ordinary element type keeps
 // `basis::Lazy<E>` slots, so a slot may hold a deferred element and an

@@ -207,7 +207,13 @@ HashMap<K, V> layOut(Staged* es, Staged* scratch, std::size_t n, Shift s, Source
   for (Bitmap r = b; r != 0; r &= r - 1) {
     const int f = std::countr_zero(r);
     const std::size_t hi = cursor[f], lo = hi - count[f];
-    fill.emplace(layOut<K, V>(scratch + lo, es + lo, hi - lo, nextShift(d), src, combine));
+    if (hi - lo == 1) {
+      // One key: a pair in this branch.
+      const Staged& one = scratch[lo];
+      fill.emplacePair(one.hash, src.key(one.at), src.value(one.at));
+    } else {
+      fill.emplace(layOut<K, V>(scratch + lo, es + lo, hi - lo, nextShift(d), src, combine));
+    }
   }
   return underOneChildBranches(finish(fill), h0, d, s);
 }

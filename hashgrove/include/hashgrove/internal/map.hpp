@@ -58,7 +58,7 @@ HashMap<K, W> mapWalk(const HashMap<K, V>& node, Step& step) {
       for (std::int64_t i = 0; i < n; ++i) {
         if (node.childIsPair(i)) {
           const detail::InlinePair<K, V>& p = node.pairChild(i);
-          out.emplace(detail::makeLeaf<K, W>(p.hash, p.pair.key, basis::Lazy<W>(step(p.pair))));
+          out.emplacePair(p.hash, p.pair.key, basis::Lazy<W>(step(p.pair)));
         } else {
           out.emplace(mapWalk<W>(node.subChild(i), step));
         }

@@ -3,16 +3,14 @@
 //
 // ## Reading a node
 //
-// `HashMap<K, V>` is one counted pointer to a node; a map *is* its root node,
-// and a branch's children are `HashMap<K, V>` values. `m.kind()` gives the
-// node's `Kind` (ordinals fixed: Empty 0, BitmapIndexed 1, Leaf 2, Full 3,
-// Collision 4). By kind:
+// `HashMap<K, V>` is one counted pointer to a node; a map *is* its root node.
+// `m.kind()` gives the node's `Kind` (ordinals fixed: Empty 0, BitmapIndexed
+// 1, Leaf 2, Full 3, Collision 4). By kind:
 //
 //   Empty          no fields. One shared immortal node; only ever a whole map.
 //   BitmapIndexed  m.bitmap(): 64-bit occupancy word (bits 0..31 used);
-//                  m.childCount(), m.children()[i] / m.child(i): the children,
-//                  packed in ascending bit order (child for fragment f at
-//                  sparseIndex(bitmap, 1 << f)).
+//                  m.childCount(), m.child(i): the children in ascending bit
+//                  order (child for fragment f at sparseIndex(bitmap, 1 << f)).
 //   Leaf           m.nodeHash(): the key's full hash; m.leaf(): the pair L
 //                  (m.leaf().key, m.leaf().value, a basis::Lazy<V>).
 //   Full           m.childCount() == 32 children, indexed by fragment;
@@ -20,8 +18,17 @@
 //   Collision      m.nodeHash(): the shared hash; m.bucketSize(),
 //                  m.bucket()[i]: the pairs L, in insertion order.
 //
-// m.childArray() / m.bucketArray() hand out the children or the pairs as an
-// `array::Array` that shares the node's own block (no copy).
+// That is the logical trie. In memory a branch holds its pairs itself: a
+// child that is one key is not a Leaf node of its own but a pair (full hash,
+// key, value) inline in the branch's block, beside the handles of the child
+// nodes. `m.child(i)` shows such a pair as a Leaf, made for the occasion (a
+// new node holding copies of the key and of the stored value: the value
+// object keeps its cell, a deferred value is not evaluated); the walks read
+// it in place through `m.childIsPair(i)`, `m.pairChild(i)` (the pair with its
+// hash) and `m.subChild(i)` (a child node). A Leaf node is only ever a whole
+// map, or a child in a damaged trie. m.childArray() hands out the children as
+// a new `array::Array` (pairs as Leaf nodes); m.bucketArray() the pairs of a
+// bucket as an array sharing the node's own block (no copy).
 //
 // ## Building a node
 //
@@ -29,25 +36,36 @@
 // `Leaf(h, L<K, V>{k, v})`, `BitmapIndexed(bitmap, children)`,
 // `Full(children)`, `Collision(h, pairs)`, with `array::Array` arguments. They
 // check nothing (the validator does), so they can build damaged tries for
-// tests. When the array handed in is the only reference to its block (a
-// fresh array, moved in), the block becomes the node with no copy; otherwise
-// the slots are copied. `bitmapIndexedOrFull(b, children)` picks `Full` when
-// b == fullBitmap. Inside the library the walks build nodes with
-// `detail::makeLeaf`, `detail::fillBranch` and `array::detail::insertAt` /
-// `deleteAt` / `updateAt` directly into a fresh block.
+// tests. A branch builder lays out a new block: a Leaf child becomes a pair
+// in it (its key and value copied, or moved from a Leaf nothing else holds),
+// any other child is shared. A Collision takes over the block of a fresh
+// pair array handed in (moved, its only reference) and copies a shared one.
+// `bitmapIndexedOrFull(b, children)` picks `Full` when b == fullBitmap.
+// Inside the library the walks build nodes with `detail::makeLeaf`,
+// `detail::fillBranch` (children given one by one, the block laid out at
+// `finish`) and `detail::branchUpdateAt` / `branchInsertAt` /
+// `branchDeleteAt`, which copy the other children's pairs and share their
+// nodes.
 //
-// ## Counts and sharing
+// ## Layout, counts and sharing
 //
-// Every node is one allocation: a 16-byte header (atomic count, kind tag, one
-// word holding the bitmap or hash) followed by the pair (Leaf) or by a 32-bit
-// length and the child / pair slots, exactly sized. Copying a HashMap bumps
-// the count; the last release frees the node and releases its children
-// (depth is bounded by 13 branch levels). The Empty node is never counted.
-// Nodes are immutable once handed out: an update copies the path to the
-// change and shares everything else. `ptrEq(a, b)` (same node) is how the
-// single-key updates tell that nothing changed below them. A node may be
-// written in place only by an owner whose reference is the only one
-// (`m.isUniqueNode()`), which the bulk builders check.
+// Every node is one allocation with a 16-byte header (atomic count, kind
+// tag, one word holding the bitmap or hash). A Leaf follows it with its pair,
+// a bucket with a 32-bit length and its pairs. A branch follows it with a
+// 32-bit child count and a 32-bit mask of the children that are pairs (bit
+// j: child j), then the handles of its child nodes, then its pairs, each in
+// child order, exactly sized: the child at position j is pair number
+// popcount(mask below j) or node number j minus that. Positions past 31
+// (only a damaged trie has them) always hold nodes. Copying a HashMap bumps
+// the count; the last release frees the node, destroys its pairs and
+// releases its child nodes with a loop (no recursion on depth). The Empty
+// node is never counted. Nodes are immutable once handed out: an update
+// copies the path to the change (a branch on the path with its pairs) and
+// shares everything else. `ptrEq(a, b)` (same node) is how the single-key
+// updates tell that nothing changed below them. A node may be written in
+// place only by an owner whose reference is the only one
+// (`m.isUniqueNode()`), which the bulk builders and the updates of a moved
+// map check.
 
 #include <bit>
 #include <cstddef>
@@ -440,6 +458,7 @@ class BranchFiller {
     if (!spill_) {
       for (std::size_t j = 0; j < filled_; ++j) local()[j].~Entry();
     }
+    for (std::size_t j = 0; j < ownedCount_; ++j) owned()[j].~Pair();
   }
 
   template <class... Args>
@@ -448,15 +467,28 @@ class BranchFiller {
     if (spill_) {
       spill_[filled_].node = Map(std::forward<Args>(args)...);
     } else {
-      ::new (static_cast<void*>(local() + filled_)) Entry{Map(std::forward<Args>(args)...), nullptr};
+      ::new (static_cast<void*>(local() + filled_)) Entry{Map(std::forward<Args>(args)...), nullptr, false};
     }
+    ++filled_;
+  }
+  // A pair (a Leaf child) given by its fields, held by the filler until
+  // `finish` moves it into the block: no Leaf node is made for it.
+  template <class KK, class VV>
+  void emplacePair(Hash h, KK&& key, VV&& value) {
+    if (filled_ >= kInline || spill_) {
+      emplace(makeLeaf<K, V>(h, std::forward<KK>(key), std::forward<VV>(value)));
+      return;
+    }
+    Pair* p = ::new (static_cast<void*>(owned() + ownedCount_)) Pair{h, L<K, V>{std::forward<KK>(key), std::forward<VV>(value)}};
+    ++ownedCount_;
+    ::new (static_cast<void*>(local() + filled_)) Entry{Map(), p, true};
     ++filled_;
   }
   // Child j of the branch t as it is there: a pair is copied into the new
   // block, a node shared. t must outlive `finish`.
   void emplaceChildOf(const Map& t, std::int64_t j) {
     HASHGROVE_ASSERT(filled_ < n_);
-    Entry e = t.childIsPair(j) ? Entry{Map(), &t.pairChild(j)} : Entry{t.subChild(j), nullptr};
+    Entry e = t.childIsPair(j) ? Entry{Map(), &t.pairChild(j), false} : Entry{t.subChild(j), nullptr, false};
     if (spill_) {
       spill_[filled_] = std::move(e);
     } else {
@@ -488,7 +520,9 @@ class BranchFiller {
     try {
       for (std::uint32_t r = mask; r != 0; r &= r - 1) {
         Entry& e = es[std::countr_zero(r)];
-        if (e.pair != nullptr) {
+        if (e.owned && std::is_nothrow_move_constructible_v<Pair>) {
+          ::new (static_cast<void*>(out + made)) Pair(std::move(*const_cast<Pair*>(e.pair)));
+        } else if (e.pair != nullptr) {
           ::new (static_cast<void*>(out + made)) Pair(*e.pair);
         } else if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
           if (e.node.isUniqueNode()) {
@@ -521,16 +555,20 @@ class BranchFiller {
   struct Entry {
     Map node;
     const Pair* pair = nullptr;
+    bool owned = false;  // the pair is the filler's own: moved into the block
   };
   static constexpr std::size_t kInline = 32;
   Entry* local() noexcept { return std::launder(reinterpret_cast<Entry*>(buf_)); }
+  Pair* owned() noexcept { return std::launder(reinterpret_cast<Pair*>(ownedBuf_)); }
 
   std::size_t n_;
   std::uint8_t tag_;
   std::uint64_t word_;
   std::size_t filled_ = 0;
+  std::size_t ownedCount_ = 0;
   std::unique_ptr<Entry[]> spill_;
   alignas(Entry) std::byte buf_[kInline * sizeof(Entry)];
+  alignas(Pair) std::byte ownedBuf_[kInline * sizeof(Pair)];
 };
 
 template <class K, class V>
