@@ -584,44 +584,97 @@ HashMap<K, V> finish(BranchFiller<K, V>& f) {
   return HashMap<K, V>::adopt(f.finish());
 }
 
-// The branch t with child i replaced by x, with x inserted before child i,
-// or without child i; the other children as they are (pairs copied, nodes
-// shared). The new node gets the tag and word given.
-template <class K, class V, class X>
-HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
-  const std::int64_t n = t.childCount();
-  BranchFiller<K, V> f(static_cast<std::size_t>(n), tag, word);
-  for (std::int64_t j = 0; j < n; ++j) {
-    if (j == i) {
-      f.emplace(std::forward<X>(x));
+// How `editBranch` changes the children of a branch at position i.
+enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
+
+// The branch t with child i replaced by c, with c inserted before child i, or
+// without child i; the other children as they are (pairs copied, nodes
+// shared), in one new block with the tag and word given. A Leaf c becomes a
+// pair (moved out of a Leaf nothing else holds). A pair copy that throws
+// frees the new block; t is unchanged.
+template <class K, class V>
+HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
+                         std::uint64_t word) {
+  using Block = BranchBlock<K, V>;
+  using Pair = InlinePair<K, V>;
+  using Map = HashMap<K, V>;
+  const auto* src = static_cast<const Block*>(t.node());
+  const std::size_t n = src->length;
+  const std::size_t m = edit == BranchEdit::Insert ? n + 1 : edit == BranchEdit::Remove ? n - 1 : n;
+  // The source position of each new position j: j, or j - 1 past an insert,
+  // or j + 1 past a removal; the new child at i for Replace and Insert.
+  auto from = [&](std::size_t j) -> std::size_t {
+    if (j < i) return j;
+    if (edit == BranchEdit::Insert) return j - 1;
+    if (edit == BranchEdit::Remove) return j + 1;
+    return j;
+  };
+  const bool placesNew = edit != BranchEdit::Remove;
+  std::uint32_t mask = 0;
+  for (std::size_t j = 0; j < m && j < 32; ++j) {
+    const bool pair = placesNew && j == i ? c.kind() == Kind::Leaf : src->isPair(from(j));
+    if (pair) mask |= std::uint32_t{1} << j;
+  }
+  Block* b = Block::allocate(m, mask, tag, word);
+  Pair* out = b->pairs();
+  const Pair* inPairs = src->pairs();
+  const Map* inSubs = src->subs();
+  std::size_t made = 0;
+  try {
+    for (std::uint32_t r = mask; r != 0; r &= r - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(r));
+      if (placesNew && j == i) {
+        if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
+          if (c.isUniqueNode()) {
+            ::new (static_cast<void*>(out + made)) Pair{c.nodeHash(), std::move(const_cast<L<K, V>&>(c.leaf()))};
+            ++made;
+            continue;
+          }
+        }
+        ::new (static_cast<void*>(out + made)) Pair{c.nodeHash(), c.leaf()};
+      } else {
+        ::new (static_cast<void*>(out + made)) Pair(inPairs[src->pairRank(from(j))]);
+      }
+      ++made;
+    }
+  } catch (...) {
+    for (std::size_t j = 0; j < made; ++j) out[j].~Pair();
+    Block::freeStorage(b);
+    throw;
+  }
+  Map* subs = b->subs();
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < m; ++j) {
+    if (j < 32 && ((mask >> j) & 1u) != 0) continue;
+    if (placesNew && j == i) {
+      ::new (static_cast<void*>(subs + k++)) Map(std::move(c));
     } else {
-      f.emplaceChildOf(t, j);
+      ::new (static_cast<void*>(subs + k++)) Map(inSubs[src->subRank(from(j))]);
     }
   }
-  return finish(f);
+  return Map::adopt(b);
+}
+
+template <class K, class V, class X>
+HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
+  return editBranch<K, V>(t, BranchEdit::Replace, static_cast<std::size_t>(i), HashMap<K, V>(std::forward<X>(x)), tag,
+                          word);
 }
 template <class K, class V, class X>
 HashMap<K, V> branchInsertAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
-  const std::int64_t n = t.childCount();
-  BranchFiller<K, V> f(static_cast<std::size_t>(n + 1), tag, word);
-  for (std::int64_t j = 0; j < i; ++j) f.emplaceChildOf(t, j);
-  f.emplace(std::forward<X>(x));
-  for (std::int64_t j = i; j < n; ++j) f.emplaceChildOf(t, j);
-  return finish(f);
+  return editBranch<K, V>(t, BranchEdit::Insert, static_cast<std::size_t>(i), HashMap<K, V>(std::forward<X>(x)), tag,
+                          word);
 }
 template <class K, class V>
 HashMap<K, V> branchDeleteAt(const HashMap<K, V>& t, std::int64_t i, std::uint8_t tag, std::uint64_t word) {
-  const std::int64_t n = t.childCount();
-  BranchFiller<K, V> f(static_cast<std::size_t>(n - 1), tag, word);
-  for (std::int64_t j = 0; j < n; ++j) {
-    if (j != i) f.emplaceChildOf(t, j);
-  }
-  return finish(f);
+  return editBranch<K, V>(t, BranchEdit::Remove, static_cast<std::size_t>(i), HashMap<K, V>(), tag, word);
 }
+
 template <class K, class V>
 HashMap<K, V> finish(BucketFiller<K, V>& f) {
   return HashMap<K, V>::adopt(f.finish());
 }
+
 // A branch of the given kind and word over the children of `a`.
 template <class K, class V>
 HashMap<K, V> branchFromArray(const array::Array<HashMap<K, V>>& a, Kind kind, std::uint64_t word) {
