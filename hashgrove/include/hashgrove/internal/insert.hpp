@@ -42,15 +42,14 @@ HashMap<K, V> two(Shift s, Hash h1, const std::type_identity_t<K>& k1, std::type
   if (h1 == h2) throw std::invalid_argument("hashgrove::internal::two: equal hashes");
   Shift d = s;
   while (index(h1, d) == index(h2, d)) d = nextShift(d);
-  HashMap<K, V> leaf = detail::makeLeaf<K, V>(h1, k1, std::move(x1));
   const Bitmap b = mask(h1, d) | mask(h2, d);
   auto f = detail::fillBranch<K, V>(2, b);
   if (index(h1, d) < index(h2, d)) {
-    f.emplace(std::move(leaf));
+    f.emplacePair(h1, k1, std::move(x1));
     f.emplace(t2);
   } else {
     f.emplace(t2);
-    f.emplace(std::move(leaf));
+    f.emplacePair(h1, k1, std::move(x1));
   }
   return detail::underOneChildBranches(detail::finish(f), h1, d, s);
 }

@@ -62,8 +62,12 @@ class BranchStack {
 
   void push(const Map& branch) {
     if (depth_ == kMaxBranchDepth) throwTrieTooDeep();
-    const auto* b = static_cast<const Block*>(branch.node());
-    stack_[depth_++] = Frame{b, 0};
+    const array::BlockHeader* node = branch.node();
+    // The caller has tested the kind: hide from the optimiser that a handle
+    // may point at the static 16-byte empty node, which is never read here.
+    __asm__("" : "+r"(node));
+    const auto* b = static_cast<const Block*>(node);
+    stack_[depth_++] = Frame{b, 0, b->subs(), b->pairs()};
   }
   // The next Leaf or Collision in trie order (children of a branch in order,
   // each subtree before the next child), or false when the walk is over.
@@ -76,10 +80,10 @@ class BranchStack {
       }
       const std::size_t i = f.next++;
       if (f.branch->isPair(i)) {
-        out = LeafView<K, V>{nullptr, &f.branch->pairs()[f.branch->pairRank(i)]};
+        out = LeafView<K, V>{nullptr, f.pair++};
         return true;
       }
-      const Map& n = f.branch->subs()[f.branch->subRank(i)];
+      const Map& n = *f.sub++;
       switch (n.kind()) {
         case Kind::Leaf:
         case Kind::Collision:
@@ -100,6 +104,8 @@ class BranchStack {
   struct Frame {
     const Block* branch;
     std::size_t next;
+    const Map* sub;                   // the next child node
+    const InlinePair<K, V>* pair;     // the next pair
   };
   std::array<Frame, kMaxBranchDepth> stack_{};
   int depth_ = 0;

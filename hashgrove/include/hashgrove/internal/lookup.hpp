@@ -83,9 +83,16 @@ template <class K, class V>
     }
     const auto* b = static_cast<const BranchBlock<K, V>*>(n);
     const std::uint32_t pairs = b->pairMask;
-    const auto pairsBefore = static_cast<std::uint32_t>(std::popcount(pairs & ((std::uint32_t{1} << j) - 1)));
-    if (((pairs >> j) & 1u) != 0) return {&b->pairs()[pairsBefore], nullptr};
-    n = b->subs()[j - pairsBefore].node();
+    if (pairs == 0) {
+      n = b->subs()[j].node();  // a branch of nodes only: the upper levels of a large map
+    } else {
+      // The pair mask shifted so that child j's bit is the top bit: it tells
+      // a pair, and the bits at and below it count the pairs up to j.
+      const std::uint32_t upTo = pairs << (31 - j);
+      const auto counted = static_cast<std::uint32_t>(std::popcount(upTo));
+      if (static_cast<std::int32_t>(upTo) < 0) return {&b->pairs()[counted - 1], nullptr};
+      n = b->subs()[j - counted].node();
+    }
     rest >>= bitsPerSubkey;
   }
 }
