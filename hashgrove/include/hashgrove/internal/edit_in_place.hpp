@@ -96,11 +96,11 @@ void growInPlace(HashMap<K, V>& t, Bitmap bit, std::size_t i, HashMap<K, V>&& no
 template <class K, class V>
 void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) {
   using Pair = InlinePair<K, V>;
-  if constexpr (!std::is_nothrow_move_constructible_v<Pair>) {
+  auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
+  if (!std::is_nothrow_move_constructible_v<Pair> || b->isLoose()) {
     t = branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(kind), word);
   } else {
-    auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
-    HashMap<K, V> gone;  // released once the block is consistent again
+    HashMap<K, V> released;  // released once the block is consistent again
     Pair* oldPairs = b->pairs();
     const std::size_t np = b->pairCount();
     if (b->isPair(i)) {
@@ -114,16 +114,14 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
       const std::size_t r = b->subRank(i);
       const std::size_t ns = b->subCount();
       HashMap<K, V>* subs = b->subs();
-      gone = std::move(subs[r]);
+      released = std::move(subs[r]);
       for (std::size_t j = r; j + 1 < ns; ++j) subs[j] = std::move(subs[j + 1]);
       subs[ns - 1].~HashMap();  // moved from: holds the empty node
     }
     const std::uint32_t below = b->pairMask & BranchBlock<K, V>::below(i);
     const std::uint32_t above = i + 1 >= 32 ? 0 : (b->pairMask >> (i + 1)) << i;
-    b->pairMask = below | above;
-    b->length -= 1;
-    b->tag = tagOf(kind);
-    b->word = word;
+    const auto gone = static_cast<std::uint32_t>(b->word() & ~word);
+    b->reshape(below | above, tagOf(kind), word, b->nodeMap() & ~gone);
     Pair* newPairs = b->pairs();
     if (newPairs != oldPairs) {
       // One handle fewer: the pairs move down into the space it left.

@@ -67,19 +67,21 @@ class BranchStack {
     // may point at the static 16-byte empty node, which is never read here.
     __asm__("" : "+r"(node));
     const auto* b = static_cast<const Block*>(node);
-    stack_[depth_++] = Frame{b, 0, b->subs(), b->pairs()};
+    stack_[depth_++] = Frame{static_cast<std::uint32_t>(b->length()), b->pairMask, b->subs(), b->pairs()};
   }
   // The next Leaf or Collision in trie order (children of a branch in order,
   // each subtree before the next child), or false when the walk is over.
   bool next(LeafView<K, V>& out) {
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
-      if (f.next == f.branch->length) {
+      if (f.left == 0) {
         --depth_;
         continue;
       }
-      const std::size_t i = f.next++;
-      if (f.branch->isPair(i)) {
+      --f.left;
+      const bool isPair = (f.pairs & 1u) != 0;
+      f.pairs >>= 1;
+      if (isPair) {
         out = LeafView<K, V>{nullptr, f.pair++};
         return true;
       }
@@ -102,8 +104,8 @@ class BranchStack {
 
  private:
   struct Frame {
-    const Block* branch;
-    std::size_t next;
+    std::uint32_t left;               // the children not visited yet
+    std::uint32_t pairs;              // their pair mask, the next child's bit lowest
     const Map* sub;                   // the next child node
     const InlinePair<K, V>* pair;     // the next pair
   };

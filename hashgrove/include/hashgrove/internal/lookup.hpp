@@ -67,31 +67,32 @@ struct PathEnd {
 };
 template <class K, class V>
 [[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
+  using Block = BranchBlock<K, V>;
   const array::BlockHeader* n = rootNode(m);
   Hash rest = h;
   for (;;) {
-    const std::uint8_t tag = n->tag;
-    std::uint32_t j;
-    if (tag == tagOf(Kind::Full)) {
-      j = static_cast<std::uint32_t>(rest & subkeyMask);
-    } else if (tag == tagOf(Kind::BitmapIndexed)) {
-      const std::uint32_t atTop = static_cast<std::uint32_t>(n->word) << (~rest & subkeyMask);
-      if (static_cast<std::int32_t>(atTop) >= 0) return {};
-      j = static_cast<std::uint32_t>(std::popcount(atTop) - 1);
+    const std::uint8_t tag = n->tag();
+    const auto* b = static_cast<const Block*>(n);
+    if (tag == kFullOfNodesTag) {
+      n = b->subs()[rest & subkeyMask].node();
+    } else if ((tag & ~std::uint8_t{2}) == tagOf(Kind::BitmapIndexed)) {  // BitmapIndexed or Full
+      // The masks shifted so that the fragment's bit is the top bit: set in
+      // nodeMap, a node whose rank is the count of the bits left, less one;
+      // set in the bitmap only, a pair, ranked by the bitmap's bits left that
+      // nodeMap lacks.
+      const auto up = static_cast<std::uint32_t>(~rest & subkeyMask);
+      const std::uint32_t nodes = b->nodeMap() << up;
+      if (static_cast<std::int32_t>(nodes) < 0) {
+        n = b->subs()[std::popcount(nodes) - 1].node();
+      } else {
+        const std::uint32_t all = static_cast<std::uint32_t>(n->word()) << up;
+        if (static_cast<std::int32_t>(all) >= 0) return {};
+        const auto* pairs = reinterpret_cast<const InlinePair<K, V>*>(
+            reinterpret_cast<const std::byte*>(b) + Block::pairOffset(static_cast<std::size_t>(std::popcount(b->nodeMap()))));
+        return {&pairs[std::popcount(all) - std::popcount(nodes) - 1], nullptr};
+      }
     } else {
-      return {nullptr, n};
-    }
-    const auto* b = static_cast<const BranchBlock<K, V>*>(n);
-    const std::uint32_t pairs = b->pairMask;
-    if (pairs == 0) {
-      n = b->subs()[j].node();  // a branch of nodes only: the upper levels of a large map
-    } else {
-      // The pair mask shifted so that child j's bit is the top bit: it tells
-      // a pair, and the bits at and below it count the pairs up to j.
-      const std::uint32_t upTo = pairs << (31 - j);
-      const auto counted = static_cast<std::uint32_t>(std::popcount(upTo));
-      if (static_cast<std::int32_t>(upTo) < 0) return {&b->pairs()[counted - 1], nullptr};
-      n = b->subs()[j - counted].node();
+      return {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
     }
     rest >>= bitsPerSubkey;
   }
@@ -111,12 +112,12 @@ template <class K, class V, class Q = K>
 // The stored pair of k, whose hash is h, where its path ends (see pathEnd),
 // or null: the full hash is compared first, the keys (searched key first)
 // only on an equal hash.
-template <class K, class V>
-[[gnu::always_inline]] inline const L<K, V>* pairAt(const PathEnd<K, V>& e, Hash h, const K& k) {
+template <class K, class V, class Q = K>
+[[gnu::always_inline]] inline const L<K, V>* pairAt(const PathEnd<K, V>& e, Hash h, const Q& k) {
   if (e.pair != nullptr) return e.pair->hash == h && k == e.pair->pair.key ? &e.pair->pair : nullptr;
   const array::BlockHeader* n = e.node;
-  if (n == nullptr || n->word != h) return nullptr;
-  if (n->tag == tagOf(Kind::Leaf)) {
+  if (n == nullptr || n->word() != h) return nullptr;
+  if (n->tag() == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
     return k == p.key ? &p : nullptr;
   }
@@ -151,7 +152,7 @@ LookupHit<V> lookupRecordCollision_raw(Hash h, const std::type_identity_t<K>& k,
   const detail::PathEnd<K, V> e = detail::pathEnd(h, m);
   const L<K, V>* p = detail::pairAt<K, V>(e, h, k);
   if (p == nullptr) return {};
-  if (e.pair != nullptr || e.node->tag == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
+  if (e.pair != nullptr || e.node->tag() == detail::tagOf(Kind::Leaf)) return {&p->value, -1};
   return {&p->value, p - static_cast<const detail::BucketBlock<K, V>*>(e.node)->slots()};
 }
 

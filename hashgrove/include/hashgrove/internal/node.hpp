@@ -68,11 +68,15 @@
 // map check.
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -113,8 +117,18 @@ struct L {
 template <class K, class V>
 L(K, basis::Lazy<V>) -> L<K, V>;
 
+// The container classes live in a namespace of their own that holds their
+// operators and no other free function, so that argument-dependent lookup of
+// an unqualified call on a map or a set finds no operation: the value-lazy and
+// value-strict modules share the map type, and a call must name its module
+// (qualified, or through a using-directive) instead of getting one silently.
+// `==` and the orderings are brought in by using-declarations beside their
+// definitions; `<<` is defined there.
+namespace containers {
 template <class K, class V>
 class HashMap;
+}  // namespace containers
+using containers::HashMap;
 
 // Range-for over a map (defined in hashgrove/internal/iterate.hpp).
 template <class K, class V, class Proj>
@@ -129,7 +143,7 @@ namespace detail {
 using array::BlockHeader;
 
 // The one empty node, shared by every map of every type; never counted.
-inline constinit BlockHeader emptyNode{array::kEmptyTag, 0};
+inline constinit BlockHeader emptyNode{BlockHeader::EmptyNode{}};
 
 template <class K, class V>
 struct LeafBlock final : BlockHeader {
@@ -146,11 +160,38 @@ struct InlinePair {
   L<K, V> pair;
 };
 
-// A branch node (tag BitmapIndexed or Full, word the bitmap): the number of
-// children and a mask of the children that are pairs held inline (bit j:
-// child j), then the handles of the other children and then the pairs, each
-// in child order. A Leaf handed to a branch builder becomes a pair; child
-// positions from 32 on (only a damaged trie has them) always hold handles.
+inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::uint8_t>(k); }
+
+// Branch tags beyond the kinds, read back as kinds by `kindOfTag`: a Full
+// branch whose children are all nodes (a lookup indexes it by fragment), and
+// the two branches a builder makes of children that do not fit their bitmap
+// (only damaged tries, built for tests, have them).
+inline constexpr std::uint8_t kFullOfNodesTag = 5;
+inline constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
+inline constexpr std::uint8_t kLooseFullTag = 7;
+inline constexpr Kind kindOfTag(std::uint8_t tag) noexcept {
+  constexpr Kind kinds[8] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,          Kind::Full,
+                             Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Full};
+  return kinds[tag & 7];
+}
+
+// The bit of the i-th set bit of w (0: w has no more than i bits).
+constexpr std::uint32_t nthBit(std::uint32_t w, std::size_t i) noexcept {
+  for (; i > 0 && w != 0; --i) w &= w - 1;
+  return w & (0u - w);
+}
+
+// A branch node (tag BitmapIndexed or Full, word the bitmap of its children,
+// one bit per fragment). The children that are single keys are held in the
+// block as pairs; the others are handles of child nodes. Two masks tell them
+// apart: `pairMask` by child position (bit j: child j is a pair), `nodeMap` by
+// fragment (bit f: the child for fragment f is a node). The handles come
+// first, then the pairs, each in fragment order. A lookup needs only the
+// bitmap and nodeMap: a node's rank is the count of nodeMap's bits below its
+// fragment, a pair's the count of the bitmap's bits below it that are not in
+// nodeMap. A builder given children that do not fit their bitmap (a count
+// other than the bitmap's, bits past 31, a Full node of other than 32) makes
+// a loose branch instead: every child a handle as given, `aux` the count.
 template <class K, class V>
 class BranchBlock final : public BlockHeader {
  public:
@@ -159,16 +200,37 @@ class BranchBlock final : public BlockHeader {
   static constexpr std::size_t kAlign = alignof(Pair) > 8 ? alignof(Pair) : 8;
   static constexpr std::size_t kSubOffset = 24;
 
-  std::uint32_t length;
   std::uint32_t pairMask;
+  std::uint32_t aux;  // nodeMap; the child count of a loose branch
 
+  // Whether n children under this tag and bitmap make a branch of pairs and
+  // nodes (otherwise a loose one).
+  static constexpr bool fits(std::size_t n, std::uint8_t tag, std::uint64_t word) noexcept {
+    return word <= fullBitmap && static_cast<std::size_t>(std::popcount(word)) == n &&
+           (tag != tagOf(Kind::Full) || word == fullBitmap);
+  }
+  // The nodeMap of a bitmap whose children at the positions in pairMask are pairs.
+  static constexpr std::uint32_t nodeMapOf(std::uint64_t word, std::uint32_t pairs) noexcept {
+    std::uint32_t nodes = 0;
+    auto w = static_cast<std::uint32_t>(word);
+    for (std::uint32_t j = 0; w != 0; ++j, w &= w - 1) {
+      if (((pairs >> j) & 1u) == 0) nodes |= w & (0u - w);
+    }
+    return nodes;
+  }
+
+  bool isLoose() const noexcept { return tag() >= kLooseBitmapIndexedTag; }
+  std::uint32_t nodeMap() const noexcept { return aux; }
+  std::size_t length() const noexcept {
+    return isLoose() ? aux : static_cast<std::size_t>(std::popcount(word()));
+  }
   // The mask of the children before child j.
   static constexpr std::uint32_t below(std::size_t j) noexcept {
     return j >= 32 ? 0xffffffffu : (std::uint32_t{1} << j) - 1;
   }
   bool isPair(std::size_t j) const noexcept { return j < 32 && ((pairMask >> j) & 1u) != 0; }
   std::size_t pairCount() const noexcept { return static_cast<std::size_t>(std::popcount(pairMask)); }
-  std::size_t subCount() const noexcept { return length - pairCount(); }
+  std::size_t subCount() const noexcept { return isLoose() ? aux : static_cast<std::size_t>(std::popcount(aux)); }
   // The position of child j among the pairs, or among the handles.
   std::size_t pairRank(std::size_t j) const noexcept { return static_cast<std::size_t>(std::popcount(pairMask & below(j))); }
   std::size_t subRank(std::size_t j) const noexcept { return j - pairRank(j); }
@@ -187,18 +249,21 @@ class BranchBlock final : public BlockHeader {
   }
 
   // A block for n children of which those in `mask` are pairs, none
-  // constructed yet; count 0.
+  // constructed yet; count 0. The tag is BitmapIndexed or Full; a loose
+  // branch (see `fits`) takes no pairs (mask 0).
   static BranchBlock* allocate(std::size_t n, std::uint32_t mask, std::uint8_t tag, std::uint64_t word) {
-    if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
-    const auto np = static_cast<std::size_t>(std::popcount(mask));
-    const std::size_t bytes = pairOffset(n - np) + np * sizeof(Pair);
-    void* mem;
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-      mem = ::operator new(bytes, std::align_val_t(kAlign));
-    } else {
-      mem = ::operator new(bytes);
+    if (!fits(n, tag, word)) {
+      HASHGROVE_ASSERT(mask == 0);
+      if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
+      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word,
+                  static_cast<std::uint32_t>(n));
     }
-    return ::new (mem) BranchBlock(tag, word, static_cast<std::uint32_t>(n), mask);
+    return allocate(mask, tag, word, nodeMapOf(word, mask));
+  }
+  // The same for a block that fits, its nodeMap known.
+  static BranchBlock* allocate(std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) {
+    const std::uint8_t t = tag == tagOf(Kind::Full) && nodes == fullBitmap ? kFullOfNodesTag : tag;
+    return make(static_cast<std::size_t>(std::popcount(word)), mask, t, word, nodes);
   }
   // Frees the memory; the caller has released the handles and destroyed the pairs.
   static void freeStorage(BranchBlock* b) noexcept {
@@ -209,10 +274,29 @@ class BranchBlock final : public BlockHeader {
       ::operator delete(static_cast<void*>(b));
     }
   }
+  // Sets the tag (BitmapIndexed or Full), bitmap and masks of a branch that
+  // fits, edited in place.
+  void reshape(std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) noexcept {
+    setTag(tag == tagOf(Kind::Full) && nodes == fullBitmap ? kFullOfNodesTag : tag);
+    setWord(word);
+    pairMask = mask;
+    aux = nodes;
+  }
 
  private:
-  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t n, std::uint32_t mask) noexcept
-      : BlockHeader(tag, word), length(n), pairMask(mask) {}
+  static BranchBlock* make(std::size_t n, std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t aux) {
+    const auto np = static_cast<std::size_t>(std::popcount(mask));
+    const std::size_t bytes = pairOffset(n - np) + np * sizeof(Pair);
+    void* mem;
+    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      mem = ::operator new(bytes, std::align_val_t(kAlign));
+    } else {
+      mem = ::operator new(bytes);
+    }
+    return ::new (mem) BranchBlock(tag, word, mask, aux);
+  }
+  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t mask, std::uint32_t aux) noexcept
+      : BlockHeader(tag, word), pairMask(mask), aux(aux) {}
   ~BranchBlock() = default;
 };
 static_assert(sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) == 24);
@@ -220,12 +304,21 @@ static_assert(sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) == 24);
 template <class K, class V>
 using BucketBlock = array::Block<L<K, V>>;
 
-inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::uint8_t>(k); }
+
+// Q looks keys of type K up without building a K: K names a probe type in
+// basis::TransparentKey and Q converts to it (a std::string_view or a string
+// literal for std::string keys). A K itself takes the plain overloads.
+template <class Q, class K>
+concept ProbeFor = requires { typename basis::TransparentKey<K>::probe; } &&
+                   !std::same_as<std::remove_cvref_t<Q>, K> &&
+                   std::convertible_to<const Q&, typename basis::TransparentKey<K>::probe>;
 
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
 // HashMap<K, V>: a persistent map from K to V, the handle of its root node.
+
+namespace containers {
 
 template <class K, class V>
 class HashMap {
@@ -249,7 +342,34 @@ class HashMap {
   }
   ~HashMap() { drop(p_); }
 
-  // The number of pairs; visits every node. O(n).
+  // The members below forward to the free operations and are defined in
+  // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
+  // view or literal for string keys) looks a key up without building one.
+
+  // The map of the pairs, as `fromList` builds it: a repeated key keeps its
+  // last value. O(n log32 n); hashes each key once; throws what hashing throws.
+  HashMap(std::initializer_list<std::pair<K, V>> pairs);
+  template <std::input_iterator It, std::sentinel_for<It> S>
+  HashMap(It first, S last);
+
+  // A pointer to the value bound to k, forced first, or null when k is absent:
+  // no copy, valid while the map lives. O(log32 n); throws what forcing throws.
+  const V* find(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  const V* find(const Q& k) const;
+  // True when k is bound; forces nothing. O(log32 n); throws what hashing or ==
+  // throws.
+  bool contains(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  bool contains(const Q& k) const;
+  // The value bound to k, forced. O(log32 n); throws basis::ErrorCall
+  // "Data.HashMap.Internal.(!): key not found" as the free `at` does.
+  const V& at(const K& k) const;
+  template <detail::ProbeFor<K> Q>
+  const V& at(const Q& k) const;
+
+  // The number of pairs; visits every node. O(n): nodes keep no count, so
+  // the map is not a std::ranges::sized_range (see below).
   std::int64_t size() const;
 
   // The stored pairs L<K, V> in trie order: `for (const auto& [k, v] : m)`,
@@ -259,15 +379,15 @@ class HashMap {
   TrieIterator<K, V, detail::AsStoredPair<K, V>> end() const noexcept;
 
   // --- the node ---
-  Kind kind() const noexcept { return static_cast<Kind>(p_->tag); }
+  Kind kind() const noexcept { return detail::kindOfTag(p_->tag()); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
-  Bitmap bitmap() const noexcept { return p_->word; }
+  Bitmap bitmap() const noexcept { return p_->word(); }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return p_->word; }
+  Hash nodeHash() const noexcept { return p_->word(); }
   // BitmapIndexed, Full: the children. A pair held in the branch is seen
   // as a Leaf: `child(i)` then makes one (a new node holding copies of the
   // key and of the stored value).
-  std::int64_t childCount() const noexcept { return branch()->length; }
+  std::int64_t childCount() const noexcept { return static_cast<std::int64_t>(branch()->length()); }
   HashMap child(std::int64_t i) const;
   // Whether child i is a pair held in the branch; that pair, with its hash;
   // child i when it is a node.
@@ -341,12 +461,12 @@ class HashMap {
   // waiting to be freed are chained through their (no longer needed) word,
   // so a deep damaged trie cannot exhaust the stack and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    p->word = 0;
+    p->setWord(0);
     array::BlockHeader* pending = p;
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
-      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word));
-      switch (static_cast<Kind>(n->tag)) {
+      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
+      switch (static_cast<Kind>(n->tag())) {
         case Kind::Leaf:
           delete static_cast<detail::LeafBlock<K, V>*>(n);
           break;
@@ -361,7 +481,7 @@ class HashMap {
           for (std::size_t i = 0, e = b->subCount(); i < e; ++i) {
             array::BlockHeader* child = c[i].p_;
             if (child != &detail::emptyNode && child->release()) {
-              child->word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending));
+              child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
               pending = child;
             }
           }
@@ -379,6 +499,8 @@ class HashMap {
   array::BlockHeader* p_;
 };
 
+}  // namespace containers
+
 // `ptrEq`: true exactly when x and y are the same node. O(1).
 template <class K, class V>
 bool ptrEq(const HashMap<K, V>& x, const HashMap<K, V>& y) noexcept {
@@ -391,6 +513,15 @@ bool ptrEq(const basis::Lazy<V>& x, const basis::Lazy<V>& y) noexcept {
 }
 
 }  // namespace hashgrove::internal
+
+// A map is a range whose size takes a walk of the whole trie, so it does not
+// model std::ranges::sized_range, whose size is constant time. A count kept in
+// every branch would cost a sum over the children of each node that union,
+// intersection, difference and the filters rebuild (up to one more visit of
+// every child, which at 10^6 pairs is 16% of a union's time and 40% of a
+// filter's) and memory the nodes are kept small to save; `null` is O(1).
+template <class K, class V>
+inline constexpr bool std::ranges::disable_sized_range<hashgrove::internal::containers::HashMap<K, V>> = true;
 
 namespace hashgrove::internal::array {
 // Child maps and bucket pairs are held in their slots as they are.
@@ -511,8 +642,18 @@ class BranchFiller {
     HASHGROVE_ASSERT(filled_ == n_);
     Entry* es = spill_ ? spill_.get() : local();
     std::uint32_t mask = 0;
-    for (std::size_t j = 0; j < n_ && j < 32; ++j) {
-      if (es[j].pair != nullptr || es[j].node.kind() == Kind::Leaf) mask |= std::uint32_t{1} << j;
+    if (BranchBlock<K, V>::fits(n_, tag_, word_)) {
+      for (std::size_t j = 0; j < n_; ++j) {
+        if (es[j].pair != nullptr || es[j].node.kind() == Kind::Leaf) mask |= std::uint32_t{1} << j;
+      }
+    } else {
+      // A loose branch holds every child as a node: a pair becomes a Leaf.
+      for (std::size_t j = 0; j < n_; ++j) {
+        if (es[j].pair != nullptr) {
+          es[j].node = makeLeaf<K, V>(es[j].pair->hash, es[j].pair->pair.key, es[j].pair->pair.value);
+          es[j].pair = nullptr;
+        }
+      }
     }
     BranchBlock<K, V>* b = BranchBlock<K, V>::allocate(n_, mask, tag_, word_);
     Pair* out = b->pairs();
@@ -545,7 +686,7 @@ class BranchFiller {
     Map* subs = b->subs();
     std::size_t k = 0;
     for (std::size_t j = 0; j < n_; ++j) {
-      if (j < 32 && ((mask >> j) & 1u) != 0) continue;
+      if (((mask >> (j & 31)) & 1u) != 0 && j < 32) continue;
       ::new (static_cast<void*>(subs + k++)) Map(std::move(es[j].node));
     }
     return b;
@@ -599,7 +740,7 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
   const auto* src = static_cast<const Block*>(t.node());
-  const std::size_t n = src->length;
+  const std::size_t n = src->length();
   const std::size_t m = edit == BranchEdit::Insert ? n + 1 : edit == BranchEdit::Remove ? n - 1 : n;
   // The source position of each new position j: j, or j - 1 past an insert,
   // or j + 1 past a removal; the new child at i for Replace and Insert.
@@ -610,12 +751,41 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
     return j;
   };
   const bool placesNew = edit != BranchEdit::Remove;
+  const bool newIsPair = placesNew && c.kind() == Kind::Leaf;
+  Block* b;
   std::uint32_t mask = 0;
-  for (std::size_t j = 0; j < m && j < 32; ++j) {
-    const bool pair = placesNew && j == i ? c.kind() == Kind::Leaf : src->isPair(from(j));
-    if (pair) mask |= std::uint32_t{1} << j;
+  if (!src->isLoose() && Block::fits(m, tag, word)) {
+    // The masks follow from the source's: the edited child's bit is the one
+    // bit the bitmaps differ in, or (Replace) the i-th bit of the bitmap.
+    const std::uint32_t low = Block::below(i);
+    const std::uint32_t old = src->pairMask;
+    const std::uint32_t newBit = newIsPair ? std::uint32_t{1} << i : 0;
+    std::uint32_t nodes = src->nodeMap();
+    const auto w = static_cast<std::uint32_t>(word);
+    const auto sw = static_cast<std::uint32_t>(src->word());
+    if (edit == BranchEdit::Replace) {
+      mask = (old & ~(std::uint32_t{1} << i)) | newBit;
+      const std::uint32_t f = nthBit(w, i);
+      nodes = newIsPair ? nodes & ~f : nodes | f;
+    } else if (edit == BranchEdit::Insert) {
+      mask = (old & low) | ((old & ~low) << 1) | newBit;
+      nodes |= newIsPair ? 0 : w & ~sw;
+    } else {
+      mask = (old & low) | ((old >> 1) & ~low);
+      nodes &= ~(sw & ~w);
+    }
+    b = Block::allocate(mask, tag, word, nodes);
+  } else {
+    if (Block::fits(m, tag, word)) {
+      for (std::size_t j = 0; j < m; ++j) {
+        const bool pair = placesNew && j == i ? newIsPair : src->isPair(from(j));
+        if (pair) mask |= std::uint32_t{1} << j;
+      }
+    } else if (newIsPair) {
+      c = makeLeaf<K, V>(c.nodeHash(), c.leaf().key, c.leaf().value);  // no pairs in a loose branch
+    }
+    b = Block::allocate(m, mask, tag, word);
   }
-  Block* b = Block::allocate(m, mask, tag, word);
   Pair* out = b->pairs();
   const Pair* inPairs = src->pairs();
   const Map* inSubs = src->subs();
@@ -691,8 +861,8 @@ HashMap<K, V> nodeFromArray(array::Array<E>&& a, Kind kind, std::uint64_t word) 
   Blk* b;
   if (a.isUnique()) {
     b = a.detach();
-    b->tag = tagOf(kind);
-    b->word = word;
+    b->setTag(tagOf(kind));
+    b->setWord(word);
     return HashMap<K, V>::adoptCounted(b);
   }
   array::BlockFiller<E> f(static_cast<std::size_t>(a.size()), tagOf(kind), word);
