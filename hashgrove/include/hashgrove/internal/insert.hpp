@@ -56,6 +56,57 @@ HashMap<K, V> two(Shift s, Hash h1, const std::type_identity_t<K>& k1, std::type
 
 namespace detail {
 
+// The smallest branch at shift s holding the new pair (h1, k1, x1) and the
+// pair p2 held in a branch above (copied), as `two` builds it.
+template <class K, class V>
+HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, const InlinePair<K, V>& p2) {
+  const Hash h2 = p2.hash;
+  Shift d = s;
+  while (index(h1, d) == index(h2, d)) d = nextShift(d);
+  auto f = fillBranch<K, V>(2, mask(h1, d) | mask(h2, d));
+  if (index(h1, d) < index(h2, d)) {
+    f.emplacePair(h1, k1, x1);
+    f.emplacePair(h2, p2.pair.key, p2.pair.value);
+  } else {
+    f.emplacePair(h2, p2.pair.key, p2.pair.value);
+    f.emplacePair(h1, k1, x1);
+  }
+  return underOneChildBranches(finish(f), h1, d, s);
+}
+
+// One branch level of inserting (h, k, v) at shift s into the branch t (not
+// loose): a new pair where the path has no child, the pair on the path
+// replaced (same key; with `KeepSame`, t itself when the value is the very
+// same object) or pushed down beside the new one, or the child node on the
+// path updated by `down`; t itself when `down` answers that very child.
+template <bool KeepSame, bool NewKey, class K, class V, class Down>
+[[gnu::always_inline]] inline HashMap<K, V> insertIntoBranch(Hash h, const K& k, const basis::Lazy<V>& v, Shift s,
+                                                             const HashMap<K, V>& t, Down&& down) {
+  const Bitmap b = t.bitmap();
+  const Bitmap bit = mask(h, s);
+  const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
+  if ((b & bit) == 0) {
+    const Bitmap nb = b | bit;
+    return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, k, v,
+                                tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb);
+  }
+  const auto at = static_cast<std::int64_t>(i);
+  const std::uint8_t tag = tagOf(t.kind());
+  if (t.childIsPair(at)) {
+    const InlinePair<K, V>& p = t.pairChild(at);
+    if (p.hash != h) return editBranch<K, V>(t, BranchEdit::Replace, i, twoPairs(nextShift(s), h, k, v, p), tag, b);
+    if (!NewKey && p.pair.key == k) {
+      if (KeepSame && basis::identical(v, p.pair.value)) return t;
+      return editBranchPair<K, V>(t, BranchEdit::Replace, i, h, k, v, tag, b);
+    }
+    return editBranch<K, V>(t, BranchEdit::Replace, i, collision(h, p.pair, L<K, V>{k, v}), tag, b);
+  }
+  const HashMap<K, V>& c = t.subChild(at);
+  HashMap<K, V> c2 = down(c);
+  if (ptrEq(c, c2)) return t;
+  return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(c2), tag, b);
+}
+
 // The pair (k, v) replaced or appended, as insertion stores it in a bucket.
 template <class K, class V>
 struct KeepNewValue {
@@ -111,6 +162,11 @@ HashMap<K, V> insertWalk(Hash h, const K& k, const basis::Lazy<V>& v, Shift s, c
     }
     case Kind::BitmapIndexed:
     case Kind::Full:
+      if (!isLooseBranch(t)) {
+        return insertIntoBranch<true, false>(h, k, v, s, t, [&](const HashMap<K, V>& c) {
+          return insertWalk(h, k, v, nextShift(s), c);
+        });
+      }
       return descend<true>(
           h, s, t, [&](const HashMap<K, V>& c) { return insertWalk(h, k, v, nextShift(s), c); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, v)); });
@@ -137,6 +193,11 @@ HashMap<K, V> insertNewKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, Shif
     }
     case Kind::BitmapIndexed:
     case Kind::Full:
+      if (!isLooseBranch(t)) {
+        return insertIntoBranch<false, true>(h, k, v, s, t, [&](const HashMap<K, V>& c) {
+          return insertNewKeyWalk(h, k, v, nextShift(s), c);
+        });
+      }
       return descend<false>(
           h, s, t, [&](const HashMap<K, V>& c) { return insertNewKeyWalk(h, k, v, nextShift(s), c); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, v)); });

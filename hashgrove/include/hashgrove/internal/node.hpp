@@ -570,6 +570,30 @@ HashMap<K, V> makeLeaf(Hash h, KK&& k, VV&& v) {
   return HashMap<K, V>::adopt(new LeafBlock<K, V>(h, std::forward<KK>(k), std::forward<VV>(v)));
 }
 
+// Copies the pair p into dst. An evaluated value of a trivially copyable
+// type is copied as the plain value, which skips the variant's dispatch.
+template <class K, class V>
+inline void copyPair(InlinePair<K, V>* dst, const InlinePair<K, V>& p) {
+  if constexpr (std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>) {
+    if (const V* x = p.pair.value.inlineValue()) {
+      ::new (static_cast<void*>(dst)) InlinePair<K, V>{p.hash, L<K, V>{p.pair.key, basis::Lazy<V>(*x)}};
+      return;
+    }
+  }
+  ::new (static_cast<void*>(dst)) InlinePair<K, V>(p);
+}
+// Puts the pair of the Leaf c into dst: moved out when nothing else holds c.
+template <class K, class V>
+inline void movePairOut(InlinePair<K, V>* dst, HashMap<K, V>& c) {
+  if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
+    if (c.isUniqueNode()) {
+      ::new (static_cast<void*>(dst)) InlinePair<K, V>{c.nodeHash(), std::move(const_cast<L<K, V>&>(c.leaf()))};
+      return;
+    }
+  }
+  ::new (static_cast<void*>(dst)) InlinePair<K, V>{c.nodeHash(), c.leaf()};
+}
+
 // Collects the n children of a new branch in order, then builds the block
 // at once: a Leaf child, or a pair of another branch, is held inline. Until
 // `finish`, an exception leaves nothing behind; a key or value copy that
@@ -664,7 +688,7 @@ class BranchFiller {
         if (e.owned && std::is_nothrow_move_constructible_v<Pair>) {
           ::new (static_cast<void*>(out + made)) Pair(std::move(*const_cast<Pair*>(e.pair)));
         } else if (e.pair != nullptr) {
-          ::new (static_cast<void*>(out + made)) Pair(*e.pair);
+          copyPair(out + made, *e.pair);
         } else if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
           if (e.node.isUniqueNode()) {
             // A Leaf only this filler holds: its key and value move in.
@@ -728,14 +752,11 @@ HashMap<K, V> finish(BranchFiller<K, V>& f) {
 // How `editBranch` changes the children of a branch at position i.
 enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 
-// The branch t with child i replaced by c, with c inserted before child i, or
-// without child i; the other children as they are (pairs copied, nodes
-// shared), in one new block with the tag and word given. A Leaf c becomes a
-// pair (moved out of a Leaf nothing else holds). A pair copy that throws
-// frees the new block; t is unchanged.
-template <class K, class V>
-HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
-                         std::uint64_t word) {
+// The core of the edits: the new child is the pair `emitPair` constructs at
+// the address it is given (newIsPair), or the node c.
+template <class K, class V, class EmitPair>
+HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
+                             EmitPair&& emitPair, HashMap<K, V> c, std::uint8_t tag, std::uint64_t word) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
@@ -751,15 +772,13 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
     return j;
   };
   const bool placesNew = edit != BranchEdit::Remove;
-  const bool newIsPair = placesNew && c.kind() == Kind::Leaf;
-  Block* b;
-  std::uint32_t mask = 0;
   if (!src->isLoose() && Block::fits(m, tag, word)) {
     // The masks follow from the source's: the edited child's bit is the one
     // bit the bitmaps differ in, or (Replace) the i-th bit of the bitmap.
     const std::uint32_t low = Block::below(i);
     const std::uint32_t old = src->pairMask;
     const std::uint32_t newBit = newIsPair ? std::uint32_t{1} << i : 0;
+    std::uint32_t mask;
     std::uint32_t nodes = src->nodeMap();
     const auto w = static_cast<std::uint32_t>(word);
     const auto sw = static_cast<std::uint32_t>(src->word());
@@ -774,18 +793,59 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
       mask = (old & low) | ((old >> 1) & ~low);
       nodes &= ~(sw & ~w);
     }
-    b = Block::allocate(mask, tag, word, nodes);
-  } else {
-    if (Block::fits(m, tag, word)) {
-      for (std::size_t j = 0; j < m; ++j) {
-        const bool pair = placesNew && j == i ? newIsPair : src->isPair(from(j));
-        if (pair) mask |= std::uint32_t{1} << j;
+    Block* b = Block::allocate(mask, tag, word, nodes);
+    // The children before i, the new one, and those after the old one, as
+    // ranges of pairs and of handles.
+    const auto pairsBefore = static_cast<std::size_t>(std::popcount(old & low));
+    const bool oldIsPair = edit != BranchEdit::Insert && ((old >> i) & 1u) != 0;
+    const bool oldIsSub = edit != BranchEdit::Insert && !oldIsPair;
+    Pair* out = b->pairs();
+    const Pair* in = src->pairs();
+    const std::size_t np = src->pairCount();
+    std::size_t made = 0;
+    try {
+      for (std::size_t k = 0; k < pairsBefore; ++k) copyPair(out + made++, in[k]);
+      if (newIsPair) {
+        emitPair(out + made);
+        ++made;
       }
-    } else if (newIsPair) {
-      c = makeLeaf<K, V>(c.nodeHash(), c.leaf().key, c.leaf().value);  // no pairs in a loose branch
+      for (std::size_t k = pairsBefore + (oldIsPair ? 1 : 0); k < np; ++k) copyPair(out + made++, in[k]);
+    } catch (...) {
+      for (std::size_t j = 0; j < made; ++j) out[j].~Pair();
+      Block::freeStorage(b);
+      throw;
     }
-    b = Block::allocate(m, mask, tag, word);
+    Map* so = b->subs();
+    const Map* si = src->subs();
+    const std::size_t subsBefore = i - pairsBefore;
+    const std::size_t ns = src->subCount();
+    for (std::size_t k = 0; k < subsBefore; ++k) ::new (static_cast<void*>(so++)) Map(si[k]);
+    if (placesNew && !newIsPair) ::new (static_cast<void*>(so++)) Map(std::move(c));
+    for (std::size_t k = subsBefore + (oldIsSub ? 1 : 0); k < ns; ++k) ::new (static_cast<void*>(so++)) Map(si[k]);
+    return Map::adopt(b);
   }
+  // A loose branch, as source or result: child by child.
+  std::uint32_t mask = 0;
+  if (Block::fits(m, tag, word)) {
+    for (std::size_t j = 0; j < m; ++j) {
+      const bool pair = placesNew && j == i ? newIsPair : src->isPair(from(j));
+      if (pair) mask |= std::uint32_t{1} << j;
+    }
+  } else if (newIsPair) {
+    // No pairs in a loose branch: the new pair becomes a Leaf.
+    alignas(Pair) std::byte room[sizeof(Pair)];
+    auto* made = reinterpret_cast<Pair*>(room);
+    emitPair(made);
+    try {
+      c = makeLeaf<K, V>(made->hash, made->pair.key, made->pair.value);
+    } catch (...) {
+      made->~Pair();
+      throw;
+    }
+    made->~Pair();
+    newIsPair = false;
+  }
+  Block* b = Block::allocate(m, mask, tag, word);
   Pair* out = b->pairs();
   const Pair* inPairs = src->pairs();
   const Map* inSubs = src->subs();
@@ -794,16 +854,9 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
     for (std::uint32_t r = mask; r != 0; r &= r - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(r));
       if (placesNew && j == i) {
-        if constexpr (std::is_nothrow_move_constructible_v<L<K, V>>) {
-          if (c.isUniqueNode()) {
-            ::new (static_cast<void*>(out + made)) Pair{c.nodeHash(), std::move(const_cast<L<K, V>&>(c.leaf()))};
-            ++made;
-            continue;
-          }
-        }
-        ::new (static_cast<void*>(out + made)) Pair{c.nodeHash(), c.leaf()};
+        emitPair(out + made);
       } else {
-        ::new (static_cast<void*>(out + made)) Pair(inPairs[src->pairRank(from(j))]);
+        copyPair(out + made, inPairs[src->pairRank(from(j))]);
       }
       ++made;
     }
@@ -823,6 +876,32 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
     }
   }
   return Map::adopt(b);
+}
+
+// The branch t with child i replaced by c, with c inserted before child i, or
+// without child i; the other children as they are (pairs copied, nodes
+// shared), in one new block with the tag and word given. A Leaf c becomes a
+// pair (moved out of a Leaf nothing else holds). A pair copy that throws
+// frees the new block; t is unchanged.
+template <class K, class V>
+HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
+                         std::uint64_t word) {
+  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
+  HashMap<K, V>& leaf = c;
+  return editBranchWith<K, V>(
+      t, edit, i, newIsPair, [&leaf](InlinePair<K, V>* dst) { movePairOut(dst, leaf); },
+      newIsPair ? HashMap<K, V>() : std::move(c), tag, word);
+}
+// The same with the new child the pair (h, k, v), built in the new block.
+template <class K, class V, class KK, class VV>
+HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v,
+                             std::uint8_t tag, std::uint64_t word) {
+  return editBranchWith<K, V>(
+      t, edit, i, true,
+      [&](InlinePair<K, V>* dst) {
+        ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
+      },
+      HashMap<K, V>(), tag, word);
 }
 
 template <class K, class V, class X>
@@ -917,6 +996,13 @@ template <class K, class V>
 HashMap<K, V> bitmapIndexedOrFull(Bitmap b, array::Array<HashMap<K, V>> children) {
   if (b == fullBitmap) return Full(std::move(children));
   return BitmapIndexed(b, std::move(children));
+}
+
+// True for a loose branch: children that do not fit its bitmap, all held
+// as handles (only damaged tries have one).
+template <class K, class V>
+bool isLooseBranch(const HashMap<K, V>& t) noexcept {
+  return t.node()->tag() >= detail::kLooseBitmapIndexedTag;
 }
 
 // True for Leaf and Collision nodes.
