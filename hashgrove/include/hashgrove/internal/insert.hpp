@@ -92,19 +92,20 @@ template <bool KeepSame, bool NewKey, class K, class V, class Down>
   }
   const auto at = static_cast<std::int64_t>(i);
   const std::uint8_t tag = tagOf(t.kind());
+  const auto f = static_cast<std::uint32_t>(bit);
   if (t.childIsPair(at)) {
     const InlinePair<K, V>& p = t.pairChild(at);
-    if (p.hash != h) return editBranch<K, V>(t, BranchEdit::Replace, i, twoPairs(nextShift(s), h, k, v, p), tag, b);
+    if (p.hash != h) return editBranch<K, V>(t, BranchEdit::Replace, i, twoPairs(nextShift(s), h, k, v, p), tag, b, f);
     if (!NewKey && p.pair.key == k) {
       if (KeepSame && basis::identical(v, p.pair.value)) return t;
-      return editBranchPair<K, V>(t, BranchEdit::Replace, i, h, k, v, tag, b);
+      return editBranchPair<K, V>(t, BranchEdit::Replace, i, h, k, v, tag, b, f);
     }
-    return editBranch<K, V>(t, BranchEdit::Replace, i, collision(h, p.pair, L<K, V>{k, v}), tag, b);
+    return editBranch<K, V>(t, BranchEdit::Replace, i, collision(h, p.pair, L<K, V>{k, v}), tag, b, f);
   }
   const HashMap<K, V>& c = t.subChild(at);
   HashMap<K, V> c2 = down(c);
   if (ptrEq(c, c2)) return t;
-  return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(c2), tag, b);
+  return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(c2), tag, b, f);
 }
 
 // The pair (k, v) replaced or appended, as insertion stores it in a bucket.

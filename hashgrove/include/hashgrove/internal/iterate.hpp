@@ -15,6 +15,7 @@
 //   it stays valid after the map it came from is gone.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -71,12 +72,26 @@ class BranchStack {
   }
   // The next Leaf or Collision in trie order (children of a branch in order,
   // each subtree before the next child), or false when the walk is over.
-  bool next(LeafView<K, V>& out) {
+  // With `Runs`, a pair held in a branch comes with the pairs right after it
+  // in the same branch: `run` of them, stored one after the other.
+  template <bool Runs = false>
+  bool next(LeafView<K, V>& out, std::size_t* run = nullptr) {
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
       if (f.left == 0) {
         --depth_;
         continue;
+      }
+      if constexpr (Runs) {
+        if ((f.pairs & 1u) != 0) {
+          const auto n = static_cast<std::uint32_t>(std::countr_one(f.pairs));
+          out = LeafView<K, V>{nullptr, f.pair};
+          *run = n;
+          f.pair += n;
+          f.pairs = n >= 32 ? 0 : f.pairs >> n;
+          f.left -= n;
+          return true;
+        }
       }
       --f.left;
       const bool isPair = (f.pairs & 1u) != 0;
@@ -152,6 +167,8 @@ class LeafWalker {
 
 // The pairs of a trie in trie order. It holds the root, so a copy is valid on
 // its own; every pointer it keeps points into the nodes, never into itself.
+// It steps through a run of pairs stored one after another (a bucket, or
+// neighbouring pairs held in a branch) by a fixed stride.
 template <class K, class V>
 class PairCursor {
  public:
@@ -162,45 +179,54 @@ class PairCursor {
   explicit PairCursor(Map root) : root_(std::move(root)) {
     if (root_.kind() == Kind::Empty) return;
     if (root_.kind() == Kind::Leaf || root_.kind() == Kind::Collision) {
-      enter(LeafView<K, V>{&root_, nullptr});  // points into the root node, which is on the heap
+      enter(LeafView<K, V>{&root_, nullptr}, 1);  // points into the root node, which is on the heap
       return;
     }
     stack_.push(root_);
     seek();
   }
 
-  const Pair* pair() const noexcept { return cur_; }
+  const Pair* pair() const noexcept { return reinterpret_cast<const Pair*>(cur_); }
   bool atEnd() const noexcept { return cur_ == nullptr; }
 
   void advance() {
-    if (++cur_ != curEnd_) return;
-    cur_ = curEnd_ = nullptr;
+    cur_ += stride_;
+    if (cur_ != end_) return;
+    cur_ = end_ = nullptr;
     seek();
   }
 
  private:
-  void enter(const LeafView<K, V>& n) noexcept {
-    if (n.kind() == Kind::Leaf) {
-      cur_ = &n.leaf();
-      curEnd_ = cur_ + 1;
+  void enter(const LeafView<K, V>& n, std::size_t run) noexcept {
+    if (n.pair != nullptr) {
+      stride_ = sizeof(InlinePair<K, V>);
+      cur_ = reinterpret_cast<const std::byte*>(&n.pair->pair);
+      end_ = cur_ + run * stride_;
+    } else if (n.node->kind() == Kind::Leaf) {
+      stride_ = sizeof(Pair);
+      cur_ = reinterpret_cast<const std::byte*>(&n.node->leaf());
+      end_ = cur_ + stride_;
     } else {
-      cur_ = n.bucket();
-      curEnd_ = cur_ + n.bucketSize();
+      stride_ = sizeof(Pair);
+      cur_ = reinterpret_cast<const std::byte*>(n.node->bucket());
+      end_ = cur_ + static_cast<std::size_t>(n.node->bucketSize()) * stride_;
     }
   }
-  // Moves to the first pair of the next Leaf or Collision.
+  // Moves to the first pair of the next Leaf, Collision or run of pairs.
   void seek() {
     LeafView<K, V> n;
-    while (stack_.next(n)) {
-      enter(n);
-      if (cur_ != curEnd_) return;
-      cur_ = curEnd_ = nullptr;
+    std::size_t run = 1;
+    while (stack_.template next<true>(n, &run)) {
+      enter(n, run);
+      if (cur_ != end_) return;
+      cur_ = end_ = nullptr;
     }
   }
 
   Map root_;
-  const Pair* cur_ = nullptr;
-  const Pair* curEnd_ = nullptr;
+  const std::byte* cur_ = nullptr;
+  const std::byte* end_ = nullptr;
+  std::size_t stride_ = 0;
   BranchStack<K, V> stack_;
 };
 

@@ -756,7 +756,8 @@ enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 // the address it is given (newIsPair), or the node c.
 template <class K, class V, class EmitPair>
 HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
-                             EmitPair&& emitPair, HashMap<K, V> c, std::uint8_t tag, std::uint64_t word) {
+                             EmitPair&& emitPair, HashMap<K, V> c, std::uint8_t tag, std::uint64_t word,
+                             std::uint32_t fragmentBit = 0) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
@@ -784,7 +785,7 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
     const auto sw = static_cast<std::uint32_t>(src->word());
     if (edit == BranchEdit::Replace) {
       mask = (old & ~(std::uint32_t{1} << i)) | newBit;
-      const std::uint32_t f = nthBit(w, i);
+      const std::uint32_t f = fragmentBit != 0 ? fragmentBit : nthBit(w, i);
       nodes = newIsPair ? nodes & ~f : nodes | f;
     } else if (edit == BranchEdit::Insert) {
       mask = (old & low) | ((old & ~low) << 1) | newBit;
@@ -885,23 +886,23 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
 // frees the new block; t is unchanged.
 template <class K, class V>
 HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
-                         std::uint64_t word) {
+                         std::uint64_t word, std::uint32_t fragmentBit = 0) {
   const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
   HashMap<K, V>& leaf = c;
   return editBranchWith<K, V>(
       t, edit, i, newIsPair, [&leaf](InlinePair<K, V>* dst) { movePairOut(dst, leaf); },
-      newIsPair ? HashMap<K, V>() : std::move(c), tag, word);
+      newIsPair ? HashMap<K, V>() : std::move(c), tag, word, fragmentBit);
 }
 // The same with the new child the pair (h, k, v), built in the new block.
 template <class K, class V, class KK, class VV>
 HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v,
-                             std::uint8_t tag, std::uint64_t word) {
+                             std::uint8_t tag, std::uint64_t word, std::uint32_t fragmentBit = 0) {
   return editBranchWith<K, V>(
       t, edit, i, true,
       [&](InlinePair<K, V>* dst) {
         ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
       },
-      HashMap<K, V>(), tag, word);
+      HashMap<K, V>(), tag, word, fragmentBit);
 }
 
 template <class K, class V, class X>
