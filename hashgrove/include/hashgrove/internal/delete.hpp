@@ -74,14 +74,25 @@ HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
       const Bitmap bit = mask(h, s);
       if ((b & bit) == 0) return t;
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
-      const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
+      if (t.childIsPair(static_cast<std::int64_t>(i))) {
+        const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
+        if (p.hash != h || !(p.pair.key == k)) return t;
+        return branchWithNewChild(t, b, bit, i, HashMap<K, V>());
+      }
+      const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
       HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (ptrEq(sub, c)) return t;
       return branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(index(h, s));
-      const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
+      if (i >= static_cast<std::size_t>(t.childCount())) return t;  // a damaged Full node
+      if (t.childIsPair(static_cast<std::int64_t>(i))) {
+        const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
+        if (p.hash != h || !(p.pair.key == k)) return t;
+        return fullWithNewChild(t, i, HashMap<K, V>());
+      }
+      const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
       HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (ptrEq(sub, c)) return t;
       return fullWithNewChild(t, i, std::move(sub));
@@ -103,6 +114,7 @@ struct RemoveKey : NoGrowth {
   Hash h;
   const K& k;
   bool atEnd(HashMap<K, V>& slot, Shift s) const { return replaceIfChanged(slot, deleteWalk<K, V>(h, k, s, slot)); }
+  bool removesPair(const InlinePair<K, V>& p) const { return p.hash == h && p.pair.key == k; }
   static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
     settleAfterRemoval(t, i, bit, emptied);
   }

@@ -25,6 +25,11 @@
 //   void settle(HashMap& branch, std::size_t i, Bitmap bit, bool emptied);
 //       child i (for `bit`) of a branch held once has changed; `emptied`:
 //       it is gone (a pair that went is still in the block)
+// and may provide
+//   bool removesPair(const InlinePair<K, V>& p);
+//       for a step that only ever removes a key: whether the pair held in a
+//       branch on the path goes (then settled as emptied); the pair is read
+//       in place instead of as a Leaf made for it
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +65,12 @@ bool editInPlace(HashMap<K, V>& slot, Hash h, Shift s, Step& step) {
   if (!slot.childIsPair(at)) {
     if (!editInPlace(slot.mutableSub(at), h, nextShift(s), step)) return false;
     step.settle(slot, i, bit, slot.subChild(at).kind() == Kind::Empty);
+    return true;
+  }
+  if constexpr (requires { step.removesPair(slot.pairChild(at)); }) {
+    // A step that can only take a pair away reads it where it is held.
+    if (!step.removesPair(slot.pairChild(at))) return false;
+    step.settle(slot, i, bit, true);
     return true;
   }
   HashMap<K, V> c = slot.child(at);
