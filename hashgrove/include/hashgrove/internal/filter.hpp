@@ -52,7 +52,10 @@ HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
   }
   const auto j = static_cast<std::int64_t>(out.filled());
   if (j == 0) return HashMap<K, W>();
-  if (j == 1 && isLeafOrCollision(out.given(0))) return out.given(0);
+  if (j == 1) {
+    HashMap<K, W> only = out.leafLike(0);
+    if (only.kind() != Kind::Empty) return only;
+  }
   out.cutDown(tagOf(j == maxChildren ? Kind::Full : Kind::BitmapIndexed), j == maxChildren ? fullBitmap : kept);
   return finish(out);
 }

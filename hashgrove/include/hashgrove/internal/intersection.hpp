@@ -97,6 +97,12 @@ class IntersectionWalk {
     return childArrays(s, b1, t1, bitmapOf(t2), t2);
   }
 
+  // The value of the pair p when it holds key k of hash h, or null.
+  template <class V>
+  static const basis::Lazy<V>* pairValue(const InlinePair<K, V>& p, Hash h, const K& k) {
+    return p.hash == h && k == p.pair.key ? &p.pair.value : nullptr;
+  }
+
   template <class V>
   static Bitmap bitmapOf(const HashMap<K, V>& branch) noexcept {
     return branch.kind() == Kind::Full ? fullBitmap : branch.bitmap();
@@ -112,17 +118,48 @@ class IntersectionWalk {
     Bitmap kept = common;
     for (Bitmap pending = common; pending != 0;) {
       const Bitmap m = Bitmap{1} << std::countr_zero(pending);
-      Out r = go(nextShift(s), a1.child(sparseIndex(b1, m)), a2.child(sparseIndex(b2, m)));
+      pending &= ~m;
+      const std::int64_t i1 = sparseIndex(b1, m);
+      const std::int64_t i2 = sparseIndex(b2, m);
+      // A pair held in a branch is looked up in the other side's child where
+      // it is, with no Leaf made for it.
+      if (a1.childIsPair(i1)) {
+        const InlinePair<K, V1>& p1 = a1.pairChild(i1);
+        const basis::Lazy<V2>* x2 = a2.childIsPair(i2) ? pairValue(a2.pairChild(i2), p1.hash, p1.pair.key)
+                                                       : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2), nextShift(s));
+        if (x2 == nullptr) {
+          kept &= ~m;
+        } else if constexpr (Match::kKeepsFirst) {
+          out.emplaceChildOf(a1, i1);
+        } else {
+          out.emplacePair(p1.hash, p1.pair.key, match_.value(p1.pair.key, p1.pair.value, *x2));
+        }
+        continue;
+      }
+      if (a2.childIsPair(i2)) {
+        // The second map's key is stored, with the first map's value found.
+        const InlinePair<K, V2>& p2 = a2.pairChild(i2);
+        const basis::Lazy<V1>* x1 = lookupInSubtree(p2.hash, p2.pair.key, a1.subChild(i1), nextShift(s));
+        if (x1 == nullptr) {
+          kept &= ~m;
+        } else {
+          out.emplacePair(p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
+        }
+        continue;
+      }
+      Out r = go(nextShift(s), a1.subChild(i1), a2.subChild(i2));
       if (r.kind() == Kind::Empty) {
         kept &= ~m;
       } else {
         out.emplace(std::move(r));
       }
-      pending &= ~m;
     }
     const std::size_t n = out.filled();
     if (n == 0) return Out();
-    if (n == 1 && isLeafOrCollision(out.given(0))) return out.given(0);
+    if (n == 1) {
+      Out only = out.leafLike(0);
+      if (only.kind() != Kind::Empty) return only;
+    }
     return finishShrunkBranch(out, kept);
   }
 

@@ -654,6 +654,14 @@ class BranchFiller {
   std::size_t filled() const noexcept { return filled_; }
   // Child j as given (a pair taken from another branch reads as Empty).
   const Map& given(std::size_t j) noexcept { return (spill_ ? spill_.get() : local())[j].node; }
+  // Child j when it is a single key or a bucket, as a node (a pair given by
+  // its fields or taken from a branch becomes a Leaf); otherwise Empty.
+  Map leafLike(std::size_t j) {
+    const Entry& e = (spill_ ? spill_.get() : local())[j];
+    if (e.pair != nullptr) return makeLeaf<K, V>(e.pair->hash, e.pair->pair.key, e.pair->pair.value);
+    const Kind k = e.node.kind();
+    return k == Kind::Leaf || k == Kind::Collision ? e.node : Map();
+  }
   // Builds only the children given so far, with this tag and word.
   void cutDown(std::uint8_t tag, std::uint64_t word) noexcept {
     n_ = filled_;
