@@ -50,16 +50,17 @@ const array::BlockHeader* rootNode(const HashMap<K, V>& m) noexcept {
 
 // Where the path of hash h leaves the branches: the pair held in a branch
 // on the path, or the node (Leaf, Collision or Empty) the path ends in, or
-// neither when a BitmapIndexed node on the path has no child for h's
-// fragment. A Full node indexes its children by fragment. A sparse node
-// shifts its 32 bitmap bits left by 31 - fragment: the fragment's bit lands
-// in the top bit, which tells whether the child is there, and the bits left
-// at and below it, counted, are the child's position plus one. `rest` is h
-// shifted past the fragments used so far (its low five bits are the next
-// fragment, and their complement is 31 - fragment; 0 once the hash is used
-// up, which only a damaged trie deeper than 13 levels reaches). The child's
-// bit in the branch's pair mask tells a pair from a node. Inlined into every
-// lookup: a kind test and a few instructions per level, no call.
+// neither when a branch on the path has no child for h's fragment. A Full
+// branch of nodes indexes its handles by fragment. Another branch shifts its
+// nodeMap left by 31 - fragment: the fragment's bit lands in the top bit,
+// which tells whether the child is a node, and the bits left, counted, are
+// the node's rank plus one; otherwise the bitmap shifted the same way tells
+// whether there is a pair, ranked by the bitmap's bits left that are not
+// nodes. `rest` is h shifted past the fragments used so far (its low five
+// bits are the next fragment, and their complement is 31 - fragment; 0 once
+// the hash is used up, which only a damaged trie deeper than 13 levels
+// reaches). Inlined into every lookup: a tag test and a few instructions per
+// level, no call.
 template <class K, class V>
 struct PathEnd {
   const InlinePair<K, V>* pair = nullptr;

@@ -49,15 +49,20 @@
 //
 // ## Layout, counts and sharing
 //
-// Every node is one allocation with a 16-byte header (atomic count, kind
-// tag, one word holding the bitmap or hash). A Leaf follows it with its pair,
-// a bucket with a 32-bit length and its pairs. A branch follows it with a
-// 32-bit child count and a 32-bit mask of the children that are pairs (bit
-// j: child j), then the handles of its child nodes, then its pairs, each in
-// child order, exactly sized: the child at position j is pair number
-// popcount(mask below j) or node number j minus that. Positions past 31
-// (only a damaged trie has them) always hold nodes. Copying a HashMap bumps
-// the count; the last release frees the node, destroys its pairs and
+// Every node is one allocation with basis's 16-byte counted header (atomic
+// count, a tag byte, one word holding the bitmap or hash). A Leaf follows it
+// with its pair, a bucket with a 32-bit length and its pairs. A branch
+// follows it with two 32-bit masks, then the handles of its child nodes,
+// then its pairs (full hash, key, value), each in fragment order, exactly
+// sized: `pairMask` marks the pairs by child position (child j is pair number
+// popcount(pairMask below j), or node number j minus that), and `nodeMap`
+// marks the nodes by fragment, so that a lookup ranks a node or a pair with
+// one shifted mask each (see lookup.hpp). The tag byte says more than the
+// kind: a Full branch of nodes only (a lookup indexes it by fragment), and a
+// loose branch, which a builder makes of children that do not fit their
+// bitmap (only a damaged trie has one: every child a handle, in the order
+// given); `kind()` reads either as the kind it stands for. Copying a HashMap
+// bumps the count; the last release frees the node, destroys its pairs and
 // releases its child nodes with a loop (no recursion on depth). The Empty
 // node is never counted. Nodes are immutable once handed out: an update
 // copies the path to the change (a branch on the path with its pairs) and
