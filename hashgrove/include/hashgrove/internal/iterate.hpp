@@ -88,7 +88,7 @@ class BranchStack {
           out = LeafView<K, V>{nullptr, f.pair};
           *run = n;
           f.pair += n;
-          f.pairs = n >= 32 ? 0 : f.pairs >> n;
+          f.pairs >>= n;
           f.left -= n;
           return true;
         }
@@ -101,6 +101,19 @@ class BranchStack {
         return true;
       }
       const Map& n = *f.sub++;
+      if constexpr (Runs) {
+        // A branch of pairs only (the bottom of a trie) is one run: no frame
+        // (but a level all the same, as deep as a frame may go).
+        const std::uint8_t tag = n.node()->tag();
+        if ((tag == tagOf(Kind::BitmapIndexed) || tag == tagOf(Kind::Full)) && depth_ < kMaxBranchDepth) {
+          const auto* b = static_cast<const Block*>(n.node());
+          if (b->nodeMap() == 0) {
+            out = LeafView<K, V>{nullptr, b->pairs()};
+            *run = static_cast<std::size_t>(std::popcount(b->word()));
+            return true;
+          }
+        }
+      }
       switch (n.kind()) {
         case Kind::Leaf:
         case Kind::Collision:
@@ -120,7 +133,7 @@ class BranchStack {
  private:
   struct Frame {
     std::uint32_t left;               // the children not visited yet
-    std::uint32_t pairs;              // their pair mask, the next child's bit lowest
+    std::uint64_t pairs;              // their pair mask, the next child's bit lowest
     const Map* sub;                   // the next child node
     const InlinePair<K, V>* pair;     // the next pair
   };

@@ -76,7 +76,7 @@ template <class K, class V>
     const auto* b = static_cast<const Block*>(n);
     if (tag == kFullOfNodesTag) {
       n = b->subs()[rest & subkeyMask].node();
-    } else if ((tag & ~std::uint8_t{2}) == tagOf(Kind::BitmapIndexed)) {  // BitmapIndexed or Full
+    } else if ((tag & 1u) != 0) {  // BitmapIndexed or Full
       // The masks shifted so that the fragment's bit is the top bit: set in
       // nodeMap, a node whose rank is the count of the bits left, less one;
       // set in the bitmap only, a pair, ranked by the bitmap's bits left that
@@ -88,9 +88,10 @@ template <class K, class V>
       } else {
         const std::uint32_t all = static_cast<std::uint32_t>(n->word()) << up;
         if (static_cast<std::int32_t>(all) >= 0) return {};
-        const auto* pairs = reinterpret_cast<const InlinePair<K, V>*>(
-            reinterpret_cast<const std::byte*>(b) + Block::pairOffset(static_cast<std::size_t>(std::popcount(b->nodeMap()))));
-        return {&pairs[std::popcount(all) - std::popcount(nodes) - 1], nullptr};
+        const auto rank = static_cast<std::size_t>(std::popcount(all)) - static_cast<std::size_t>(std::popcount(nodes));
+        const std::size_t handles = static_cast<std::size_t>(std::popcount(b->nodeMap()));
+        const auto* first = reinterpret_cast<const std::byte*>(b) + Block::pairOffset(handles) - sizeof(InlinePair<K, V>);
+        return {reinterpret_cast<const InlinePair<K, V>*>(first + rank * sizeof(InlinePair<K, V>)), nullptr};
       }
     } else {
       return {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
@@ -115,7 +116,15 @@ template <class K, class V, class Q = K>
 // only on an equal hash.
 template <class K, class V, class Q = K>
 [[gnu::always_inline]] inline const L<K, V>* pairAt(const PathEnd<K, V>& e, Hash h, const Q& k) {
-  if (e.pair != nullptr) return e.pair->hash == h && k == e.pair->pair.key ? &e.pair->pair : nullptr;
+  if (e.pair != nullptr) {
+    // Integer keys compare as cheaply as hashes, equal keys have equal
+    // hashes, and their == has no effect to keep from running.
+    if constexpr (std::is_integral_v<K> && std::is_same_v<Q, K>) {
+      return k == e.pair->pair.key ? &e.pair->pair : nullptr;
+    } else {
+      return e.pair->hash == h && k == e.pair->pair.key ? &e.pair->pair : nullptr;
+    }
+  }
   const array::BlockHeader* n = e.node;
   if (n == nullptr || n->word() != h) return nullptr;
   if (n->tag() == tagOf(Kind::Leaf)) {

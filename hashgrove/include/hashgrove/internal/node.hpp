@@ -171,13 +171,16 @@ inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::u
 // branch whose children are all nodes (a lookup indexes it by fragment), and
 // the two branches a builder makes of children that do not fit their bitmap
 // (only damaged tries, built for tests, have them).
+// The tags of the branches a lookup reads by their masks are the odd ones
+// (1, 3, 5), so one bit test tells them from every other node.
 inline constexpr std::uint8_t kFullOfNodesTag = 5;
 inline constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
-inline constexpr std::uint8_t kLooseFullTag = 7;
+inline constexpr std::uint8_t kLooseFullTag = 8;
 inline constexpr Kind kindOfTag(std::uint8_t tag) noexcept {
-  constexpr Kind kinds[8] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,          Kind::Full,
-                             Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Full};
-  return kinds[tag & 7];
+  constexpr Kind kinds[16] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,          Kind::Full,
+                              Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Empty,
+                              Kind::Full};
+  return kinds[tag & 15];
 }
 
 // The bit of the i-th set bit of w (0: w has no more than i bits).
