@@ -81,7 +81,7 @@ void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const
   const array::BlockHeader* before = c.node();
   unsafeInsertInto(c, h, k, v, combine, nextShift(s));
   if (c.node() == before) return;
-  t = branchUpdateAt(t, i, std::move(c), tagOf(t.kind()), t.bitmap());
+  editOwnBranch(t, BranchEdit::Replace, static_cast<std::size_t>(i), std::move(c), tagOf(t.kind()), t.bitmap());
 }
 
 template <class K, class V, class G>
@@ -117,7 +117,7 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
         const Bitmap nb = b | bit;
         const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
         HashMap<K, V> leaf = makeLeaf<K, V>(h, k, v);
-        slot = branchInsertAt(slot, static_cast<std::int64_t>(i), std::move(leaf), tagOf(kind), nb);
+        editOwnBranch(slot, BranchEdit::Insert, i, std::move(leaf), tagOf(kind), nb);
         return;
       }
       if (!slot.isUniqueNode()) break;

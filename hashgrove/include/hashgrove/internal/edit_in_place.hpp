@@ -79,7 +79,8 @@ bool editInPlace(HashMap<K, V>& slot, Hash h, Shift s, Step& step) {
     step.settle(slot, i, bit, true);
     return true;
   }
-  slot = branchUpdateAt(slot, at, std::move(c), tagOf(slot.kind()), slot.bitmap());
+  editOwnBranch(slot, BranchEdit::Replace, i, std::move(c), tagOf(slot.kind()), slot.bitmap(),
+                static_cast<std::uint32_t>(bit));
   step.settle(slot, i, bit, false);
   return true;
 }
@@ -98,7 +99,7 @@ template <class K, class V>
 void growInPlace(HashMap<K, V>& t, Bitmap bit, std::size_t i, HashMap<K, V>&& node) {
   const Bitmap nb = t.bitmap() | bit;
   const std::uint8_t tag = tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed);
-  t = branchInsertAt(t, static_cast<std::int64_t>(i), std::move(node), tag, nb);
+  editOwnBranch(t, BranchEdit::Insert, i, std::move(node), tag, nb);
 }
 
 // Takes child i out of the branch t held once, in place: the later children
@@ -109,7 +110,7 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
   using Pair = InlinePair<K, V>;
   auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
   if (!std::is_nothrow_move_constructible_v<Pair> || b->isLoose()) {
-    t = branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(kind), word);
+    editOwnBranch(t, BranchEdit::Remove, i, HashMap<K, V>(), tagOf(kind), word);
   } else {
     HashMap<K, V> released;  // released once the block is consistent again
     Pair* oldPairs = b->pairs();
@@ -162,7 +163,8 @@ void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptie
     if (emptied) {
       eraseChildInPlace(t, i, Kind::BitmapIndexed, fullBitmap & ~bit);
     } else if (!t.childIsPair(at) && t.subChild(at).kind() == Kind::Leaf) {
-      t = branchUpdateAt(t, at, HashMap<K, V>(t.subChild(at)), tagOf(Kind::Full), fullBitmap);
+      editOwnBranch(t, BranchEdit::Replace, i, HashMap<K, V>(t.subChild(at)), tagOf(Kind::Full), fullBitmap,
+                    static_cast<std::uint32_t>(bit));
     }
     return;
   }
@@ -188,7 +190,10 @@ void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptie
     t = std::move(only);
     return;
   }
-  if (c.kind() == Kind::Leaf) t = branchUpdateAt(t, at, HashMap<K, V>(c), tagOf(t.kind()), t.bitmap());
+  if (c.kind() == Kind::Leaf) {
+    editOwnBranch(t, BranchEdit::Replace, i, HashMap<K, V>(c), tagOf(t.kind()), t.bitmap(),
+                  static_cast<std::uint32_t>(bit));
+  }
 }
 
 // The pieces of a step that never grows a branch and settles nothing.

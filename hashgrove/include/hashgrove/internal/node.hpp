@@ -495,7 +495,14 @@ class HashMap {
           }
           if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
             detail::InlinePair<K, V>* ps = b->pairs();
-            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) ps[i].~InlinePair();
+            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) {
+              // A plain evaluated value of a type with nothing to destroy
+              // needs no destructor run.
+              if constexpr (std::is_trivially_destructible_v<K> && std::is_trivially_destructible_v<V>) {
+                if (ps[i].pair.value.isInline()) continue;
+              }
+              ps[i].~InlinePair();
+            }
           }
           detail::BranchBlock<K, V>::freeStorage(b);
           break;
@@ -769,11 +776,12 @@ HashMap<K, V> finish(BranchFiller<K, V>& f) {
 enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 
 // The core of the edits: the new child is the pair `emitPair` constructs at
-// the address it is given (newIsPair), or the node c.
+// the address it is given (newIsPair), or the node c. With `steal`, t is a
+// branch held once that its owner replaces by the result.
 template <class K, class V, class EmitPair>
 HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
                              EmitPair&& emitPair, HashMap<K, V> c, std::uint8_t tag, std::uint64_t word,
-                             std::uint32_t fragmentBit = 0) {
+                             std::uint32_t fragmentBit = 0, bool steal = false) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
@@ -819,26 +827,53 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
     Pair* out = b->pairs();
     const Pair* in = src->pairs();
     const std::size_t np = src->pairCount();
-    std::size_t made = 0;
-    try {
-      for (std::size_t k = 0; k < pairsBefore; ++k) copyPair(out + made++, in[k]);
-      if (newIsPair) {
-        emitPair(out + made);
-        ++made;
+    // From a block its owner is about to drop, the children move instead of
+    // being copied (and released with the old block): a handle moved out
+    // leaves the empty node, a pair moved out stays to be destroyed.
+    const bool move = steal && std::is_nothrow_move_constructible_v<Pair>;
+    auto take = [move](Pair* dst, const Pair& p) {
+      if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
+        if (move) {
+          ::new (static_cast<void*>(dst)) Pair(std::move(const_cast<Pair&>(p)));
+          return;
+        }
       }
-      for (std::size_t k = pairsBefore + (oldIsPair ? 1 : 0); k < np; ++k) copyPair(out + made++, in[k]);
+      copyPair(dst, p);
+    };
+    // The new pair is made first, while the source is still whole.
+    const std::size_t skip = pairsBefore + (oldIsPair ? 1 : 0);
+    const std::size_t base = pairsBefore + (newIsPair ? 1 : 0);
+    std::size_t before = 0;
+    std::size_t after = 0;
+    bool madeNew = false;
+    try {
+      if (newIsPair) {
+        emitPair(out + pairsBefore);
+        madeNew = true;
+      }
+      for (; before < pairsBefore; ++before) take(out + before, in[before]);
+      for (; skip + after < np; ++after) take(out + base + after, in[skip + after]);
     } catch (...) {
-      for (std::size_t j = 0; j < made; ++j) out[j].~Pair();
+      for (std::size_t j = 0; j < before; ++j) out[j].~Pair();
+      if (madeNew) out[pairsBefore].~Pair();
+      for (std::size_t j = 0; j < after; ++j) out[base + j].~Pair();
       Block::freeStorage(b);
       throw;
     }
     Map* so = b->subs();
-    const Map* si = src->subs();
+    Map* si = const_cast<Map*>(src->subs());
     const std::size_t subsBefore = i - pairsBefore;
     const std::size_t ns = src->subCount();
-    for (std::size_t k = 0; k < subsBefore; ++k) ::new (static_cast<void*>(so++)) Map(si[k]);
+    auto share = [move](Map* dst, Map& h) {
+      if (move) {
+        ::new (static_cast<void*>(dst)) Map(std::move(h));
+      } else {
+        ::new (static_cast<void*>(dst)) Map(h);
+      }
+    };
+    for (std::size_t k = 0; k < subsBefore; ++k) share(so++, si[k]);
     if (placesNew && !newIsPair) ::new (static_cast<void*>(so++)) Map(std::move(c));
-    for (std::size_t k = subsBefore + (oldIsSub ? 1 : 0); k < ns; ++k) ::new (static_cast<void*>(so++)) Map(si[k]);
+    for (std::size_t k = subsBefore + (oldIsSub ? 1 : 0); k < ns; ++k) share(so++, si[k]);
     return Map::adopt(b);
   }
   // A loose branch, as source or result: child by child.
@@ -919,6 +954,19 @@ HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_
         ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
       },
       HashMap<K, V>(), tag, word, fragmentBit);
+}
+
+// The same edits of a branch t held once, written over t: its children
+// move into the new block instead of being copied, and the old block, left
+// with moved-from children, is freed.
+template <class K, class V>
+void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
+                   std::uint64_t word, std::uint32_t fragmentBit = 0) {
+  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
+  HashMap<K, V>& leaf = c;
+  t = editBranchWith<K, V>(
+      t, edit, i, newIsPair, [&leaf](InlinePair<K, V>* dst) { movePairOut(dst, leaf); },
+      newIsPair ? HashMap<K, V>() : std::move(c), tag, word, fragmentBit, t.isUniqueNode());
 }
 
 template <class K, class V, class X>
