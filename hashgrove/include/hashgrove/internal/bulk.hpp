@@ -77,6 +77,14 @@ void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const
     unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
     return;
   }
+  const InlinePair<K, V>& p = t.pairChild(i);
+  if (p.hash != h) {
+    // A key of another hash: the pair and the new key go down into a new
+    // branch, made without a Leaf for either.
+    editOwnBranch(t, BranchEdit::Replace, static_cast<std::size_t>(i), twoPairs(nextShift(s), h, k, v, p),
+                  tagOf(t.kind()), t.bitmap());
+    return;
+  }
   HashMap<K, V> c = t.child(i);
   const array::BlockHeader* before = c.node();
   unsafeInsertInto(c, h, k, v, combine, nextShift(s));
@@ -116,8 +124,7 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
       if ((b & bit) == 0) {
         const Bitmap nb = b | bit;
         const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-        HashMap<K, V> leaf = makeLeaf<K, V>(h, k, v);
-        editOwnBranch(slot, BranchEdit::Insert, i, std::move(leaf), tagOf(kind), nb);
+        editOwnBranchPair(slot, BranchEdit::Insert, i, h, k, v, tagOf(kind), nb);
         return;
       }
       if (!slot.isUniqueNode()) break;

@@ -43,7 +43,21 @@ HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
   for (std::int64_t i = 0; i < n && rest != 0; ++i) {
     const Bitmap bit = rest & (~rest + 1);
     rest &= rest - 1;
-    HashMap<K, W> r = filterWalk<W>(t.child(i), step);
+    if constexpr (requires { Step::pairsAsBucketPairs(); }) {
+      // A step that treats a Leaf as it treats a bucket's pair reads a pair
+      // held in the branch in place: no Leaf is made for it.
+      if (t.childIsPair(i)) {
+        const InlinePair<K, V>& p = t.pairChild(i);
+        std::optional<L<K, W>> kept1 = step.pair(p.pair);
+        if (kept1) {
+          out.emplacePair(p.hash, std::move(kept1->key), std::move(kept1->value));
+        } else {
+          kept &= ~bit;
+        }
+        continue;
+      }
+    }
+    HashMap<K, W> r = t.childIsPair(i) ? filterWalk<W>(t.child(i), step) : filterWalk<W>(t.subChild(i), step);
     if (r.kind() == Kind::Empty) {
       kept &= ~bit;
     } else {
@@ -101,7 +115,8 @@ using MaybeValue = basis::lazy_value_t<typename OptionResult<F, Args...>::value_
 
 // The filter walk over `node`: each Leaf goes to step.leaf(leaf node), which
 // returns the node to keep in its place (Empty to drop it); each bucket pair
-// goes to step.pair(pair), which returns the pair to keep or nothing. The
+// goes to step.pair(pair), which returns the pair to keep or nothing, and so
+// does a pair held in a branch when the step has `pairsAsBucketPairs()`. The
 // steps run once per pair, in trie order, while the result is built; the
 // result is compacted as the header says. O(n); recursion only as deep as the
 // trie. What a step throws passes through, and nothing half-built escapes.
@@ -155,6 +170,7 @@ auto filterMapAux(OnLeaf onLeaf, OnPair onPair, const HashMap<K, V>& m) {
 template <class P, class K, class V>
 HashMap<K, V> filterWithKey(P p, const HashMap<K, V>& m) {
   struct Step {
+    static constexpr bool pairsAsBucketPairs() { return true; }  // a pair held in a branch goes to pair()
     P& p;
     HashMap<K, V> leaf(const HashMap<K, V>& t) {
       const L<K, V>& x = t.leaf();
@@ -181,6 +197,7 @@ template <class F, class K, class V>
 HashMap<K, detail::MaybeValue<F, K, basis::Lazy<V>>> mapMaybeWithKey(F f, const HashMap<K, V>& m) {
   using W = detail::MaybeValue<F, K, basis::Lazy<V>>;
   struct Step {
+    static constexpr bool pairsAsBucketPairs() { return true; }  // a pair held in a branch goes to pair()
     F& f;
     HashMap<K, W> leaf(const HashMap<K, V>& t) {
       const L<K, V>& x = t.leaf();
@@ -212,6 +229,7 @@ template <class B, class C, class A>
 HashMap<A, C> compose(const HashMap<B, C>& bc, const HashMap<A, B>& ab) {
   if (bc.kind() == Kind::Empty) return HashMap<A, C>();
   struct Step {
+    static constexpr bool pairsAsBucketPairs() { return true; }  // a pair held in a branch goes to pair()
     const HashMap<B, C>& bc;
     HashMap<A, C> leaf(const HashMap<A, B>& t) {
       const L<A, B>& x = t.leaf();

@@ -969,6 +969,18 @@ void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, 
       newIsPair ? HashMap<K, V>() : std::move(c), tag, word, fragmentBit, t.isUniqueNode());
 }
 
+// The same with the new child the pair (h, k, v).
+template <class K, class V, class KK, class VV>
+void editOwnBranchPair(HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v, std::uint8_t tag,
+                       std::uint64_t word, std::uint32_t fragmentBit = 0) {
+  t = editBranchWith<K, V>(
+      t, edit, i, true,
+      [&](InlinePair<K, V>* dst) {
+        ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
+      },
+      HashMap<K, V>(), tag, word, fragmentBit, t.isUniqueNode());
+}
+
 template <class K, class V, class X>
 HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
   return editBranch<K, V>(t, BranchEdit::Replace, static_cast<std::size_t>(i), HashMap<K, V>(std::forward<X>(x)), tag,
