@@ -117,10 +117,10 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
     const std::size_t np = b->pairCount();
     if (b->isPair(i)) {
       const std::size_t r = b->pairRank(i);
-      oldPairs[r].~Pair();
+      destroyPair(oldPairs[r]);
       for (std::size_t j = r; j + 1 < np; ++j) {
         ::new (static_cast<void*>(oldPairs + j)) Pair(std::move(oldPairs[j + 1]));
-        oldPairs[j + 1].~Pair();
+        destroyPair(oldPairs[j + 1]);
       }
     } else {
       const std::size_t r = b->subRank(i);
@@ -140,7 +140,7 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
       const std::size_t left = b->pairCount();
       for (std::size_t j = 0; j < left; ++j) {
         Pair moving(std::move(oldPairs[j]));
-        oldPairs[j].~Pair();
+        destroyPair(oldPairs[j]);
         ::new (static_cast<void*>(newPairs + j)) Pair(std::move(moving));
       }
     }

@@ -165,6 +165,16 @@ struct InlinePair {
   L<K, V> pair;
 };
 
+// Ends the pair p. A plain evaluated value of a type with nothing to destroy,
+// beside such a key, needs no destructor run.
+template <class K, class V>
+inline void destroyPair(InlinePair<K, V>& p) noexcept {
+  if constexpr (std::is_trivially_destructible_v<K> && std::is_trivially_destructible_v<V>) {
+    if (p.pair.value.isInline()) return;
+  }
+  p.~InlinePair();
+}
+
 inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::uint8_t>(k); }
 
 // Branch tags beyond the kinds, read back as kinds by `kindOfTag`: a Full
@@ -495,14 +505,7 @@ class HashMap {
           }
           if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
             detail::InlinePair<K, V>* ps = b->pairs();
-            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) {
-              // A plain evaluated value of a type with nothing to destroy
-              // needs no destructor run.
-              if constexpr (std::is_trivially_destructible_v<K> && std::is_trivially_destructible_v<V>) {
-                if (ps[i].pair.value.isInline()) continue;
-              }
-              ps[i].~InlinePair();
-            }
+            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) detail::destroyPair(ps[i]);
           }
           detail::BranchBlock<K, V>::freeStorage(b);
           break;
