@@ -157,8 +157,20 @@ bool equalNodes(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test
   }
   const std::int64_t n = a.childCount();
   if (n != b.childCount()) return false;
-  for (std::int64_t i = 0; i < n; ++i)
-    if (!equalNodes(a.child(i), b.child(i), test)) return false;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const bool pa = a.childIsPair(i);
+    const bool pb = b.childIsPair(i);
+    if (pa && pb) {
+      // Two pairs held in their branches compare as two Leaf nodes would.
+      const auto& x = a.pairChild(i);
+      const auto& y = b.pairChild(i);
+      if (x.hash != y.hash || !test(x.pair, y.pair)) return false;
+    } else if (pa || pb) {
+      if (!equalNodes(a.child(i), b.child(i), test)) return false;
+    } else if (!equalNodes(a.subChild(i), b.subChild(i), test)) {
+      return false;
+    }
+  }
   return true;
 }
 
