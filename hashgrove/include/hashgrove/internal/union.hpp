@@ -113,9 +113,26 @@ class UnionWalk {
       const bool inLeft = (b1 & m) != 0;
       const bool inRight = (b2 & m) != 0;
       if (inLeft && inRight) {
-        const Map c1 = t1.child(i1++);
-        const Map c2 = t2.child(i2++);
-        out.emplace(go(nextShift(s), c1, false, c2, false));
+        const std::int64_t j1 = i1++;
+        const std::int64_t j2 = i2++;
+        const bool pair1 = t1.childIsPair(j1);
+        const bool pair2 = t2.childIsPair(j2);
+        if (pair1 && pair2) {
+          const InlinePair<K, V>& p1 = t1.pairChild(j1);
+          const InlinePair<K, V>& p2 = t2.pairChild(j2);
+          meetPairs(
+              nextShift(s), p1.hash, p1.pair, p2.hash, p2.pair, [&] { out.emplaceChildOf(t1, j1); },
+              [&](basis::Lazy<V>&& v) { out.emplacePair(p1.hash, p1.pair.key, std::move(v)); },
+              [&](Map&& n) { out.emplace(std::move(n)); });
+        } else if (pair1) {
+          const InlinePair<K, V>& p1 = t1.pairChild(j1);
+          out.emplace(pairInto(nextShift(s), p1.hash, p1.pair, true, t2.subChild(j2), false));
+        } else if (pair2) {
+          const InlinePair<K, V>& p2 = t2.pairChild(j2);
+          out.emplace(pairInto(nextShift(s), p2.hash, p2.pair, false, t1.subChild(j1), false));
+        } else {
+          out.emplace(go(nextShift(s), t1.subChild(j1), false, t2.subChild(j2), false));
+        }
       } else if (inLeft) {
         out.emplaceChildOf(t1, i1++);
       } else {
@@ -139,7 +156,9 @@ class UnionWalk {
       const Hash h1 = leafHashCode(t1);
       const Hash h2 = leafHashCode(t2);
       if (h1 == h2) return pairs(h1, t1, carried1, t2);
-      return branchTwoHashes(s, h1, h2, place(t1, carried1), place(t2, carried2));
+      return branchTwoHashes(
+          s, h1, h2, [&](BranchFiller<K, V>& f) { f.emplace(place(t1, carried1)); },
+          [&](BranchFiller<K, V>& f) { f.emplace(place(t2, carried2)); });
     }
     if (leafy1 && k2 == Kind::BitmapIndexed) return intoSparse(s, t1, carried1, t2, true);
     if (k1 == Kind::BitmapIndexed && leafy2) return intoSparse(s, t2, carried2, t1, false);
@@ -195,20 +214,22 @@ class UnionWalk {
     return Collision(h, updateOrConcatWithKey(merge, t1.bucketArray(), t2.bucketArray()));
   }
 
-  // The smallest branch holding two leaf-like nodes of different hashes,
-  // ordered by fragment; never Full.
-  Map branchTwoHashes(Shift s, Hash h1, Hash h2, Map t1, Map t2) {
+  // The smallest branch holding two children of different hashes h1 and h2,
+  // ordered by fragment; never Full. emit1 / emit2 put each child into the
+  // two-child filler.
+  template <class Emit1, class Emit2>
+  Map branchTwoHashes(Shift s, Hash h1, Hash h2, Emit1&& emit1, Emit2&& emit2) {
     Shift d = s;
     while (mask(h1, d) == mask(h2, d)) d = nextShift(d);
     const Bitmap m1 = mask(h1, d);
     const Bitmap m2 = mask(h2, d);
     auto two = fillBranch<K, V>(2, m1 | m2);
     if (m1 < m2) {
-      two.emplace(std::move(t1));
-      two.emplace(std::move(t2));
+      emit1(two);
+      emit2(two);
     } else {
-      two.emplace(std::move(t2));
-      two.emplace(std::move(t1));
+      emit2(two);
+      emit1(two);
     }
     Map node = finish(two);
     while (d > s) {
@@ -220,10 +241,121 @@ class UnionWalk {
     return node;
   }
 
+  // Two pairs (h1, p1) on the left and (h2, p2) on the right meeting at
+  // shift s, read in place: equal keys answer keep() (the left pair as it
+  // is, with kKeepsLeftLeaf) or combined(value) (the left key with the
+  // combined value); otherwise node(n) gets the Collision or the two-pair
+  // branch. No Leaf node is made for either pair.
+  template <class Keep, class Combined, class Node>
+  void meetPairs(Shift s, Hash h1, const L<K, V>& p1, Hash h2, const L<K, V>& p2, Keep&& keep, Combined&& combined,
+                 Node&& node) {
+    if (h1 == h2) {
+      if (p1.key == p2.key) {
+        if constexpr (Step::kKeepsLeftLeaf) {
+          keep();
+        } else {
+          combined(step_.combine(p1.key, p1.value, p2.value));
+        }
+        return;
+      }
+      node(collision(h1, p1, p2));
+      return;
+    }
+    node(branchTwoHashes(
+        s, h1, h2, [&](BranchFiller<K, V>& f) { f.emplacePair(h1, p1.key, p1.value); },
+        [&](BranchFiller<K, V>& f) { f.emplacePair(h2, p2.key, p2.value); }));
+  }
+
+  // The pair (h, p), left of the node t when pairIsLeft, united with t at
+  // shift s: the pair walks down t's branches and lands as a pair (copied),
+  // with no Leaf node made for it. t travels as its fields when tCarried.
+  Map pairInto(Shift s, Hash h, const L<K, V>& p, bool pairIsLeft, const Map& t, bool tCarried) {
+    switch (t.kind()) {
+      case Kind::BitmapIndexed: {
+        const Bitmap b = t.bitmap();
+        const Bitmap m = mask(h, s);
+        const auto i = static_cast<std::size_t>(sparseIndex(b, m));
+        if ((b & m) == 0) {
+          const Bitmap nb = b | m;
+          const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
+          return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, p.key, p.value, tagOf(kind), nb);
+        }
+        return pairIntoChild(s, h, p, pairIsLeft, t, i, tagOf(Kind::BitmapIndexed), b, m);
+      }
+      case Kind::Full:
+        return pairIntoChild(s, h, p, pairIsLeft, t, static_cast<std::size_t>(index(h, s)), tagOf(Kind::Full),
+                             fullBitmap, mask(h, s));
+      case Kind::Collision: {
+        const Hash hc = t.nodeHash();
+        if (hc == h) {
+          if (pairIsLeft) {
+            auto given = [this](const K& k, const basis::Lazy<V>& x, const basis::Lazy<V>& found) {
+              return step_.combine(k, x, found);
+            };
+            return step_.updateOrSnoc(given, p.key, p.value, t);
+          }
+          // The left value still comes first; the right key is stored.
+          auto swapped = [this](const K& k, const basis::Lazy<V>& y, const basis::Lazy<V>& found) {
+            return step_.combine(k, found, y);
+          };
+          return step_.updateOrSnoc(swapped, p.key, p.value, t);
+        }
+        return branchTwoHashes(
+            s, h, hc, [&](BranchFiller<K, V>& f) { f.emplacePair(h, p.key, p.value); },
+            [&](BranchFiller<K, V>& f) { f.emplace(place(t, tCarried)); });
+      }
+      default: {
+        // A Leaf or Empty child (damaged tries only): the pair as a Leaf.
+        const Map leaf = makeLeaf<K, V>(h, p.key, p.value);
+        return pairIsLeft ? go(s, leaf, false, t, tCarried) : go(s, t, tCarried, leaf, false);
+      }
+    }
+  }
+
+  // The branch t with its child i (fragment bit m) united with the pair
+  // (h, p): met pair to pair, or the pair walking into the child node.
+  Map pairIntoChild(Shift s, Hash h, const L<K, V>& p, bool pairIsLeft, const Map& t, std::size_t i,
+                    std::uint8_t tag, Bitmap word, Bitmap m) {
+    const auto at = static_cast<std::int64_t>(i);
+    const auto f = static_cast<std::uint32_t>(m);
+    if (t.childIsPair(at)) {
+      const InlinePair<K, V>& c = t.pairChild(at);
+      const Hash h1 = pairIsLeft ? h : c.hash;
+      const L<K, V>& p1 = pairIsLeft ? p : c.pair;
+      const Hash h2 = pairIsLeft ? c.hash : h;
+      const L<K, V>& p2 = pairIsLeft ? c.pair : p;
+      Map r;
+      meetPairs(
+          nextShift(s), h1, p1, h2, p2,
+          [&] { r = editBranchPair<K, V>(t, BranchEdit::Replace, i, h1, p1.key, p1.value, tag, word, f); },
+          [&](basis::Lazy<V>&& v) {
+            r = editBranchPair<K, V>(t, BranchEdit::Replace, i, h1, p1.key, std::move(v), tag, word, f);
+          },
+          [&](Map&& n) { r = editBranch<K, V>(t, BranchEdit::Replace, i, std::move(n), tag, word, f); });
+      return r;
+    }
+    Map united = pairInto(nextShift(s), h, p, pairIsLeft, t.subChild(at), false);
+    return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(united), tag, word, f);
+  }
+
+  // The child at i of the branch t united with the Collision n: a pair of t
+  // walks into n, a node meets it. `nIsLeft` keeps the sides.
+  Map uniteChild(Shift s, const Map& n, bool carried, const Map& t, std::size_t i, bool nIsLeft) {
+    const auto at = static_cast<std::int64_t>(i);
+    if (t.childIsPair(at)) {
+      const InlinePair<K, V>& c = t.pairChild(at);
+      return pairInto(s, c.hash, c.pair, !nIsLeft, n, carried);
+    }
+    const Map& c = t.subChild(at);
+    return nIsLeft ? go(s, n, carried, c, false) : go(s, c, false, n, carried);
+  }
+
   // A leaf-like node n against a BitmapIndexed node: n placed at its free bit,
-  // or united with the child at its bit. `nIsLeft` keeps the sides.
+  // or united with the child at its bit. `nIsLeft` keeps the sides. A Leaf
+  // walks in as its pair.
   Map intoSparse(Shift s, const Map& n, bool carried, const Map& branch, bool nIsLeft) {
     const Hash h = leafHashCode(n);
+    if (n.kind() == Kind::Leaf) return pairInto(s, h, n.leaf(), nIsLeft, branch, false);
     const Bitmap b = branch.bitmap();
     const Bitmap m = mask(h, s);
     const auto p = static_cast<std::size_t>(sparseIndex(b, m));
@@ -232,17 +364,17 @@ class UnionWalk {
       const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
       return branchInsertAt(branch, static_cast<std::int64_t>(p), place(n, carried), tagOf(kind), nb);
     }
-    const Map c = branch.child(static_cast<std::int64_t>(p));
-    Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
+    Map united = uniteChild(nextShift(s), n, carried, branch, p, nIsLeft);
     return branchUpdateAt(branch, static_cast<std::int64_t>(p), std::move(united), tagOf(Kind::BitmapIndexed), b);
   }
 
   // A leaf-like node n against a Full node: united with the child at its
-  // fragment.
+  // fragment. A Leaf walks in as its pair.
   Map intoFull(Shift s, const Map& n, bool carried, const Map& full, bool nIsLeft) {
-    const auto i = static_cast<std::size_t>(index(leafHashCode(n), s));
-    const Map c = full.child(static_cast<std::int64_t>(i));
-    Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
+    const Hash h = leafHashCode(n);
+    if (n.kind() == Kind::Leaf) return pairInto(s, h, n.leaf(), nIsLeft, full, false);
+    const auto i = static_cast<std::size_t>(index(h, s));
+    Map united = uniteChild(nextShift(s), n, carried, full, i, nIsLeft);
     return branchUpdateAt(full, static_cast<std::int64_t>(i), std::move(united), tagOf(Kind::Full), fullBitmap);
   }
 
