@@ -100,8 +100,157 @@ class UnionWalk {
   Map operator()(const Map& left, const Map& right) { return go(0, left, false, right, false); }
 
   // The merge of two branches' child arrays (a Full node has bitmap
-  // fullBitmap): children in both are united, the others shared.
+  // fullBitmap): children in both are united, the others shared (a pair
+  // copied). The children are gathered in fragment order, then laid out in
+  // one new block.
   Map mergeBranches(Shift s, const Map& t1, const Map& t2) {
+    using Block = BranchBlock<K, V>;
+    using Pair = InlinePair<K, V>;
+    const auto* x1 = static_cast<const Block*>(t1.node());
+    const auto* x2 = static_cast<const Block*>(t2.node());
+    if (x1->isLoose() || x2->isLoose()) return mergeLoose(s, t1, t2);
+    const Bitmap b1 = x1->word();
+    const Bitmap b2 = x2->word();
+    const std::uint32_t nodes1 = x1->nodeMap();
+    const std::uint32_t nodes2 = x2->nodeMap();
+    const Pair* ps1 = x1->pairs();
+    const Pair* ps2 = x2->pairs();
+    const Map* ss1 = x1->subs();
+    const Map* ss2 = x2->subs();
+    const Shift down = nextShift(s);
+    Gathered g;
+    std::uint32_t j = 0;
+    for (Bitmap r = b1 | b2; r != 0; r &= r - 1, ++j) {
+      const auto m = static_cast<std::uint32_t>(r & (~r + 1));
+      const bool inLeft = (b1 & m) != 0;
+      const bool inRight = (b2 & m) != 0;
+      if (inLeft && inRight) {
+        const bool node1 = (nodes1 & m) != 0;
+        const bool node2 = (nodes2 & m) != 0;
+        if (!node1 && !node2) {
+          const Pair& p1 = *ps1++;
+          const Pair& p2 = *ps2++;
+          meetPairs(
+              down, p1.hash, p1.pair, p2.hash, p2.pair, [&] { g.pair(j, &p1); },
+              [&](basis::Lazy<V>&& v) { g.ownPair(j, p1.hash, p1.pair.key, std::move(v)); },
+              [&](Map&& n) { g.node(j, m, std::move(n)); });
+        } else if (!node1) {
+          const Pair& p1 = *ps1++;
+          g.node(j, m, pairInto(down, p1.hash, p1.pair, true, *ss2++, false));
+        } else if (!node2) {
+          const Pair& p2 = *ps2++;
+          g.node(j, m, pairInto(down, p2.hash, p2.pair, false, *ss1++, false));
+        } else {
+          const Map& c1 = *ss1++;
+          const Map& c2 = *ss2++;
+          g.node(j, m, go(down, c1, false, c2, false));
+        }
+      } else if (inLeft) {
+        if ((nodes1 & m) != 0) {
+          g.share(m, *ss1++);
+        } else {
+          g.pair(j, ps1++);
+        }
+      } else if ((nodes2 & m) != 0) {
+        g.share(m, *ss2++);
+      } else {
+        g.pair(j, ps2++);
+      }
+    }
+    return g.layOut(b1 | b2);
+  }
+
+ private:
+  // The children of a new branch gathered in child order before its block
+  // is laid out: the handles of its nodes, and its pairs as pointers (to a
+  // pair of a source branch, copied at layout, or to one made here, moved).
+  // Until `layOut`, an exception releases everything gathered.
+  class Gathered {
+   public:
+    using Pair = InlinePair<K, V>;
+    using Block = BranchBlock<K, V>;
+
+    Gathered() = default;
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+    ~Gathered() {
+      for (std::uint32_t k = 0; k < ns_; ++k) subs()[k].~Map();
+      for (std::uint32_t k = 0; k < no_; ++k) owned()[k].~Pair();
+    }
+
+    // Child j is the node n (fragment bit m); a Leaf is held as its pair.
+    void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+      if (n.kind() == Kind::Leaf) {
+        ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value);
+        return;
+      }
+      ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
+      ++ns_;
+      nodes_ |= m;
+    }
+    // Child j (fragment bit m) is the node n of a source branch, shared.
+    void share(std::uint32_t m, const Map& n) {
+      ::new (static_cast<void*>(subs() + ns_)) Map(n);
+      ++ns_;
+      nodes_ |= m;
+    }
+    // Child j is the pair p of a source branch, which outlives `layOut`.
+    void pair(std::uint32_t j, const Pair* p) {
+      src_[np_++] = p;
+      mask_ |= std::uint32_t{1} << j;
+    }
+    // Child j is the new pair (h, k, v).
+    template <class VV>
+    void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
+      Pair* p = ::new (static_cast<void*>(owned() + no_)) Pair{h, L<K, V>{k, std::forward<VV>(v)}};
+      ++no_;
+      ownedMask_ |= std::uint32_t{1} << np_;
+      src_[np_++] = p;
+      mask_ |= std::uint32_t{1} << j;
+    }
+
+    // The branch of the children gathered over the bitmap b.
+    Map layOut(Bitmap b) {
+      Block* blk = Block::allocate(mask_, tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b, nodes_);
+      Pair* out = blk->pairs();
+      std::uint32_t made = 0;
+      try {
+        for (; made < np_; ++made) {
+          if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
+            if (((ownedMask_ >> made) & 1u) != 0) {
+              ::new (static_cast<void*>(out + made)) Pair(std::move(*const_cast<Pair*>(src_[made])));
+              continue;
+            }
+          }
+          copyPair(out + made, *src_[made]);
+        }
+      } catch (...) {
+        for (std::uint32_t k = 0; k < made; ++k) out[k].~Pair();
+        Block::freeStorage(blk);
+        throw;
+      }
+      Map* so = blk->subs();
+      for (std::uint32_t k = 0; k < ns_; ++k) ::new (static_cast<void*>(so + k)) Map(std::move(subs()[k]));
+      return Map::adopt(blk);
+    }
+
+   private:
+    Map* subs() noexcept { return std::launder(reinterpret_cast<Map*>(subBuf_)); }
+    Pair* owned() noexcept { return std::launder(reinterpret_cast<Pair*>(ownBuf_)); }
+
+    std::uint32_t ns_ = 0;
+    std::uint32_t np_ = 0;
+    std::uint32_t no_ = 0;
+    std::uint32_t mask_ = 0;
+    std::uint32_t nodes_ = 0;
+    std::uint32_t ownedMask_ = 0;
+    const Pair* src_[maxChildren];
+    alignas(Map) std::byte subBuf_[maxChildren * sizeof(Map)];
+    alignas(Pair) std::byte ownBuf_[maxChildren * sizeof(Pair)];
+  };
+
+  // mergeBranches for a loose branch (a damaged trie): child by child.
+  Map mergeLoose(Shift s, const Map& t1, const Map& t2) {
     const Bitmap b1 = t1.kind() == Kind::Full ? fullBitmap : t1.bitmap();
     const Bitmap b2 = t2.kind() == Kind::Full ? fullBitmap : t2.bitmap();
     const Bitmap b = b1 | b2;
@@ -142,7 +291,6 @@ class UnionWalk {
     return finish(out);
   }
 
- private:
   // `carried1` / `carried2`: the node travels as its fields (see the step's
   // kCarriesByFields) and is copied wherever it would be placed unchanged.
   Map go(Shift s, const Map& t1, bool carried1, const Map& t2, bool carried2) {
