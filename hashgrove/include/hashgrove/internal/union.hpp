@@ -131,15 +131,15 @@ class UnionWalk {
           const Pair& p1 = *ps1++;
           const Pair& p2 = *ps2++;
           meetPairs(
-              down, p1.hash, p1.pair, p2.hash, p2.pair, [&] { g.pair(j, &p1); },
+              down, Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { g.pair(j, &p1); },
               [&](basis::Lazy<V>&& v) { g.ownPair(j, p1.hash, p1.pair.key, std::move(v)); },
               [&](Map&& n) { g.node(j, m, std::move(n)); });
         } else if (!node1) {
           const Pair& p1 = *ps1++;
-          g.node(j, m, pairInto(down, p1.hash, p1.pair, true, *ss2++, false));
+          g.node(j, m, pairInto(down, Met{p1.hash, p1.pair, &p1}, true, *ss2++, false));
         } else if (!node2) {
           const Pair& p2 = *ps2++;
-          g.node(j, m, pairInto(down, p2.hash, p2.pair, false, *ss1++, false));
+          g.node(j, m, pairInto(down, Met{p2.hash, p2.pair, &p2}, false, *ss1++, false));
         } else {
           const Map& c1 = *ss1++;
           const Map& c2 = *ss2++;
@@ -270,15 +270,15 @@ class UnionWalk {
           const InlinePair<K, V>& p1 = t1.pairChild(j1);
           const InlinePair<K, V>& p2 = t2.pairChild(j2);
           meetPairs(
-              nextShift(s), p1.hash, p1.pair, p2.hash, p2.pair, [&] { out.emplaceChildOf(t1, j1); },
+              nextShift(s), Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { out.emplaceChildOf(t1, j1); },
               [&](basis::Lazy<V>&& v) { out.emplacePair(p1.hash, p1.pair.key, std::move(v)); },
               [&](Map&& n) { out.emplace(std::move(n)); });
         } else if (pair1) {
           const InlinePair<K, V>& p1 = t1.pairChild(j1);
-          out.emplace(pairInto(nextShift(s), p1.hash, p1.pair, true, t2.subChild(j2), false));
+          out.emplace(pairInto(nextShift(s), Met{p1.hash, p1.pair, &p1}, true, t2.subChild(j2), false));
         } else if (pair2) {
           const InlinePair<K, V>& p2 = t2.pairChild(j2);
-          out.emplace(pairInto(nextShift(s), p2.hash, p2.pair, false, t1.subChild(j1), false));
+          out.emplace(pairInto(nextShift(s), Met{p2.hash, p2.pair, &p2}, false, t1.subChild(j1), false));
         } else {
           out.emplace(go(nextShift(s), t1.subChild(j1), false, t2.subChild(j2), false));
         }
@@ -389,52 +389,131 @@ class UnionWalk {
     return node;
   }
 
-  // Two pairs (h1, p1) on the left and (h2, p2) on the right meeting at
-  // shift s, read in place: equal keys answer keep() (the left pair as it
-  // is, with kKeepsLeftLeaf) or combined(value) (the left key with the
-  // combined value); otherwise node(n) gets the Collision or the two-pair
-  // branch. No Leaf node is made for either pair.
+  // A pair the walk meets: its hash and pair, and the branch slot holding
+  // it when it is held in one (then copied from there as it is).
+  struct Met {
+    Hash hash;
+    const L<K, V>& pair;
+    const InlinePair<K, V>* held;
+  };
+
+  // The pair a as child j of g: copied from its slot, or made from its fields.
+  static void put(Gathered& g, std::uint32_t j, const Met& a) {
+    if (a.held != nullptr) {
+      g.pair(j, a.held);
+    } else {
+      g.ownPair(j, a.hash, a.pair.key, a.pair.value);
+    }
+  }
+
+  // Two pairs, a on the left and b on the right, meeting at shift s, read in
+  // place: equal keys answer keep() (the left pair as it is, with
+  // kKeepsLeftLeaf) or combined(value) (the left key with the combined
+  // value); otherwise node(n) gets the Collision or the two-pair branch. No
+  // Leaf node is made for either pair.
   template <class Keep, class Combined, class Node>
-  void meetPairs(Shift s, Hash h1, const L<K, V>& p1, Hash h2, const L<K, V>& p2, Keep&& keep, Combined&& combined,
-                 Node&& node) {
-    if (h1 == h2) {
-      if (p1.key == p2.key) {
+  void meetPairs(Shift s, const Met& a, const Met& b, Keep&& keep, Combined&& combined, Node&& node) {
+    if (a.hash == b.hash) {
+      if (a.pair.key == b.pair.key) {
         if constexpr (Step::kKeepsLeftLeaf) {
           keep();
         } else {
-          combined(step_.combine(p1.key, p1.value, p2.value));
+          combined(step_.combine(a.pair.key, a.pair.value, b.pair.value));
         }
         return;
       }
-      node(collision(h1, p1, p2));
+      node(collision(a.hash, a.pair, b.pair));
       return;
     }
-    node(branchTwoHashes(
-        s, h1, h2, [&](BranchFiller<K, V>& f) { f.emplacePair(h1, p1.key, p1.value); },
-        [&](BranchFiller<K, V>& f) { f.emplacePair(h2, p2.key, p2.value); }));
+    node(twoPairs(s, a, b));
   }
 
-  // The pair (h, p), left of the node t when pairIsLeft, united with t at
-  // shift s: the pair walks down t's branches and lands as a pair (copied),
-  // with no Leaf node made for it. t travels as its fields when tCarried.
-  Map pairInto(Shift s, Hash h, const L<K, V>& p, bool pairIsLeft, const Map& t, bool tCarried) {
-    switch (t.kind()) {
-      case Kind::BitmapIndexed: {
-        const Bitmap b = t.bitmap();
-        const Bitmap m = mask(h, s);
-        const auto i = static_cast<std::size_t>(sparseIndex(b, m));
-        if ((b & m) == 0) {
-          const Bitmap nb = b | m;
-          const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-          return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, p.key, p.value, tagOf(kind), nb);
+  // The smallest branch at shift s holding the pairs a and b of different
+  // hashes: one-child branches while their fragments agree, then the two
+  // ordered by fragment.
+  Map twoPairs(Shift s, const Met& a, const Met& b) {
+    Shift d = s;
+    while (mask(a.hash, d) == mask(b.hash, d)) d = nextShift(d);
+    const Bitmap m1 = mask(a.hash, d);
+    const Bitmap m2 = mask(b.hash, d);
+    Map node;
+    {
+      Gathered two;
+      put(two, 0, m1 < m2 ? a : b);
+      put(two, 1, m1 < m2 ? b : a);
+      node = two.layOut(m1 | m2);
+    }
+    while (d > s) {
+      d -= bitsPerSubkey;
+      const Bitmap m = mask(a.hash, d);
+      Gathered one;
+      one.node(0, static_cast<std::uint32_t>(m), std::move(node));
+      node = one.layOut(m);
+    }
+    return node;
+  }
+
+  // The branch t (not loose) with its child at fragment bit m given by
+  // put(g, j, pair, sub) (pair or sub the child t has there, or neither):
+  // the other children as they are, in one new block.
+  template <class Put>
+  Map rebuildAt(const Map& t, std::uint32_t m, Put&& putAt) {
+    const auto* x = static_cast<const BranchBlock<K, V>*>(t.node());
+    const Bitmap b = x->word() | m;
+    const std::uint32_t nodes = x->nodeMap();
+    const InlinePair<K, V>* ps = x->pairs();
+    const Map* ss = x->subs();
+    const bool has = (x->word() & m) != 0;
+    Gathered g;
+    std::uint32_t j = 0;
+    for (Bitmap r = b; r != 0; r &= r - 1, ++j) {
+      const auto f = static_cast<std::uint32_t>(r & (~r + 1));
+      if (f == m) {
+        if (!has) {
+          putAt(g, j, nullptr, nullptr);
+        } else if ((nodes & f) != 0) {
+          putAt(g, j, nullptr, ss++);
+        } else {
+          putAt(g, j, ps++, nullptr);
         }
-        return pairIntoChild(s, h, p, pairIsLeft, t, i, tagOf(Kind::BitmapIndexed), b, m);
+      } else if ((nodes & f) != 0) {
+        g.share(f, *ss++);
+      } else {
+        g.pair(j, ps++);
       }
-      case Kind::Full:
-        return pairIntoChild(s, h, p, pairIsLeft, t, static_cast<std::size_t>(index(h, s)), tagOf(Kind::Full),
-                             fullBitmap, mask(h, s));
+    }
+    return g.layOut(b);
+  }
+
+  // The pair a, left of the node t when pairIsLeft, united with t at shift
+  // s: the pair walks down t's branches and lands as a pair (copied), with
+  // no Leaf node made for it. t travels as its fields when tCarried.
+  Map pairInto(Shift s, const Met& a, bool pairIsLeft, const Map& t, bool tCarried) {
+    const Hash h = a.hash;
+    switch (t.kind()) {
+      case Kind::BitmapIndexed:
+      case Kind::Full: {
+        if (static_cast<const BranchBlock<K, V>*>(t.node())->isLoose()) return pairIntoLoose(s, a, pairIsLeft, t);
+        const auto m = static_cast<std::uint32_t>(mask(h, s));
+        return rebuildAt(t, m, [&](Gathered& g, std::uint32_t j, const InlinePair<K, V>* cp, const Map* cs) {
+          if (cs != nullptr) {
+            g.node(j, m, pairInto(nextShift(s), a, pairIsLeft, *cs, false));
+          } else if (cp != nullptr) {
+            const Met c{cp->hash, cp->pair, cp};
+            const Met& l = pairIsLeft ? a : c;
+            const Met& r = pairIsLeft ? c : a;
+            meetPairs(
+                nextShift(s), l, r, [&] { put(g, j, l); },
+                [&](basis::Lazy<V>&& v) { g.ownPair(j, l.hash, l.pair.key, std::move(v)); },
+                [&](Map&& n) { g.node(j, m, std::move(n)); });
+          } else {
+            put(g, j, a);
+          }
+        });
+      }
       case Kind::Collision: {
         const Hash hc = t.nodeHash();
+        const L<K, V>& p = a.pair;
         if (hc == h) {
           if (pairIsLeft) {
             auto given = [this](const K& k, const basis::Lazy<V>& x, const basis::Lazy<V>& found) {
@@ -454,36 +533,27 @@ class UnionWalk {
       }
       default: {
         // A Leaf or Empty child (damaged tries only): the pair as a Leaf.
-        const Map leaf = makeLeaf<K, V>(h, p.key, p.value);
+        const Map leaf = makeLeaf<K, V>(h, a.pair.key, a.pair.value);
         return pairIsLeft ? go(s, leaf, false, t, tCarried) : go(s, t, tCarried, leaf, false);
       }
     }
   }
 
-  // The branch t with its child i (fragment bit m) united with the pair
-  // (h, p): met pair to pair, or the pair walking into the child node.
-  Map pairIntoChild(Shift s, Hash h, const L<K, V>& p, bool pairIsLeft, const Map& t, std::size_t i,
-                    std::uint8_t tag, Bitmap word, Bitmap m) {
-    const auto at = static_cast<std::int64_t>(i);
-    const auto f = static_cast<std::uint32_t>(m);
-    if (t.childIsPair(at)) {
-      const InlinePair<K, V>& c = t.pairChild(at);
-      const Hash h1 = pairIsLeft ? h : c.hash;
-      const L<K, V>& p1 = pairIsLeft ? p : c.pair;
-      const Hash h2 = pairIsLeft ? c.hash : h;
-      const L<K, V>& p2 = pairIsLeft ? c.pair : p;
-      Map r;
-      meetPairs(
-          nextShift(s), h1, p1, h2, p2,
-          [&] { r = editBranchPair<K, V>(t, BranchEdit::Replace, i, h1, p1.key, p1.value, tag, word, f); },
-          [&](basis::Lazy<V>&& v) {
-            r = editBranchPair<K, V>(t, BranchEdit::Replace, i, h1, p1.key, std::move(v), tag, word, f);
-          },
-          [&](Map&& n) { r = editBranch<K, V>(t, BranchEdit::Replace, i, std::move(n), tag, word, f); });
-      return r;
+  // pairInto for a loose branch t (a damaged trie): every child a node.
+  Map pairIntoLoose(Shift s, const Met& a, bool pairIsLeft, const Map& t) {
+    const Hash h = a.hash;
+    const bool full = t.kind() == Kind::Full;
+    const Bitmap b = full ? fullBitmap : t.bitmap();
+    const Bitmap m = mask(h, s);
+    const auto i = static_cast<std::size_t>(full ? index(h, s) : sparseIndex(b, m));
+    if (!full && (b & m) == 0) {
+      const Bitmap nb = b | m;
+      const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
+      return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, a.pair.key, a.pair.value, tagOf(kind), nb);
     }
-    Map united = pairInto(nextShift(s), h, p, pairIsLeft, t.subChild(at), false);
-    return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(united), tag, word, f);
+    const std::uint8_t tag = tagOf(full ? Kind::Full : Kind::BitmapIndexed);
+    Map united = pairInto(nextShift(s), a, pairIsLeft, t.subChild(static_cast<std::int64_t>(i)), false);
+    return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(united), tag, b, static_cast<std::uint32_t>(m));
   }
 
   // The child at i of the branch t united with the Collision n: a pair of t
@@ -492,7 +562,7 @@ class UnionWalk {
     const auto at = static_cast<std::int64_t>(i);
     if (t.childIsPair(at)) {
       const InlinePair<K, V>& c = t.pairChild(at);
-      return pairInto(s, c.hash, c.pair, !nIsLeft, n, carried);
+      return pairInto(s, Met{c.hash, c.pair, &c}, !nIsLeft, n, carried);
     }
     const Map& c = t.subChild(at);
     return nIsLeft ? go(s, n, carried, c, false) : go(s, c, false, n, carried);
@@ -503,7 +573,7 @@ class UnionWalk {
   // walks in as its pair.
   Map intoSparse(Shift s, const Map& n, bool carried, const Map& branch, bool nIsLeft) {
     const Hash h = leafHashCode(n);
-    if (n.kind() == Kind::Leaf) return pairInto(s, h, n.leaf(), nIsLeft, branch, false);
+    if (n.kind() == Kind::Leaf) return pairInto(s, Met{h, n.leaf(), nullptr}, nIsLeft, branch, false);
     const Bitmap b = branch.bitmap();
     const Bitmap m = mask(h, s);
     const auto p = static_cast<std::size_t>(sparseIndex(b, m));
@@ -520,7 +590,7 @@ class UnionWalk {
   // fragment. A Leaf walks in as its pair.
   Map intoFull(Shift s, const Map& n, bool carried, const Map& full, bool nIsLeft) {
     const Hash h = leafHashCode(n);
-    if (n.kind() == Kind::Leaf) return pairInto(s, h, n.leaf(), nIsLeft, full, false);
+    if (n.kind() == Kind::Leaf) return pairInto(s, Met{h, n.leaf(), nullptr}, nIsLeft, full, false);
     const auto i = static_cast<std::size_t>(index(h, s));
     Map united = uniteChild(nextShift(s), n, carried, full, i, nIsLeft);
     return branchUpdateAt(full, static_cast<std::int64_t>(i), std::move(united), tagOf(Kind::Full), fullBitmap);
