@@ -143,7 +143,7 @@ class UnionWalk {
         } else {
           const Map& c1 = *ss1++;
           const Map& c2 = *ss2++;
-          g.node(j, m, go(down, c1, false, c2, false));
+          g.node(j, m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
         }
       } else if (inLeft) {
         if ((nodes1 & m) != 0) {
@@ -231,6 +231,7 @@ class UnionWalk {
       }
       Map* so = blk->subs();
       for (std::uint32_t k = 0; k < ns_; ++k) ::new (static_cast<void*>(so + k)) Map(std::move(subs()[k]));
+      ns_ = 0;  // the handles moved out are empty: nothing left to release
       return Map::adopt(blk);
     }
 
@@ -248,6 +249,13 @@ class UnionWalk {
     alignas(Map) std::byte subBuf_[maxChildren * sizeof(Map)];
     alignas(Pair) std::byte ownBuf_[maxChildren * sizeof(Pair)];
   };
+
+  // Whether the nodes a and b are both BitmapIndexed or Full (go merges them).
+  static bool bothBranches(const Map& a, const Map& b) noexcept {
+    const Kind ka = a.kind();
+    const Kind kb = b.kind();
+    return (ka == Kind::BitmapIndexed || ka == Kind::Full) && (kb == Kind::BitmapIndexed || kb == Kind::Full);
+  }
 
   // mergeBranches for a loose branch (a damaged trie): child by child.
   Map mergeLoose(Shift s, const Map& t1, const Map& t2) {
