@@ -174,8 +174,7 @@ class UnionWalk {
     Gathered(const Gathered&) = delete;
     Gathered& operator=(const Gathered&) = delete;
     ~Gathered() {
-      for (std::uint32_t k = 0; k < ns_; ++k) subs()[k].~Map();
-      for (std::uint32_t k = 0; k < no_; ++k) owned()[k].~Pair();
+      if ((ns_ | no_) != 0) release();
     }
 
     // Child j is the node n (fragment bit m); a Leaf is held as its pair.
@@ -236,6 +235,10 @@ class UnionWalk {
     }
 
    private:
+    [[gnu::noinline]] void release() noexcept {
+      for (std::uint32_t k = 0; k < ns_; ++k) subs()[k].~Map();
+      for (std::uint32_t k = 0; k < no_; ++k) owned()[k].~Pair();
+    }
     Map* subs() noexcept { return std::launder(reinterpret_cast<Map*>(subBuf_)); }
     Pair* owned() noexcept { return std::launder(reinterpret_cast<Pair*>(ownBuf_)); }
 
