@@ -100,8 +100,168 @@ class UnionWalk {
   Map operator()(const Map& left, const Map& right) { return go(0, left, false, right, false); }
 
   // The merge of two branches' child arrays (a Full node has bitmap
-  // fullBitmap): children in both are united, the others shared.
+  // fullBitmap): children in both are united, the others shared (a pair
+  // copied). The children are gathered in fragment order, then laid out in
+  // one new block.
   Map mergeBranches(Shift s, const Map& t1, const Map& t2) {
+    using Block = BranchBlock<K, V>;
+    using Pair = InlinePair<K, V>;
+    const auto* x1 = static_cast<const Block*>(t1.node());
+    const auto* x2 = static_cast<const Block*>(t2.node());
+    if (x1->isLoose() || x2->isLoose()) return mergeLoose(s, t1, t2);
+    const Bitmap b1 = x1->word();
+    const Bitmap b2 = x2->word();
+    const std::uint32_t nodes1 = x1->nodeMap();
+    const std::uint32_t nodes2 = x2->nodeMap();
+    const Pair* ps1 = x1->pairs();
+    const Pair* ps2 = x2->pairs();
+    const Map* ss1 = x1->subs();
+    const Map* ss2 = x2->subs();
+    const Shift down = nextShift(s);
+    Gathered g;
+    std::uint32_t j = 0;
+    for (Bitmap r = b1 | b2; r != 0; r &= r - 1, ++j) {
+      const auto m = static_cast<std::uint32_t>(r & (~r + 1));
+      const bool inLeft = (b1 & m) != 0;
+      const bool inRight = (b2 & m) != 0;
+      if (inLeft && inRight) {
+        const bool node1 = (nodes1 & m) != 0;
+        const bool node2 = (nodes2 & m) != 0;
+        if (!node1 && !node2) {
+          const Pair& p1 = *ps1++;
+          const Pair& p2 = *ps2++;
+          meetPairs(
+              down, Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { g.pair(j, &p1); },
+              [&](basis::Lazy<V>&& v) { g.ownPair(j, p1.hash, p1.pair.key, std::move(v)); },
+              [&](Map&& n) { g.node(j, m, std::move(n)); });
+        } else if (!node1) {
+          const Pair& p1 = *ps1++;
+          g.node(j, m, pairInto(down, Met{p1.hash, p1.pair, &p1}, true, *ss2++, false));
+        } else if (!node2) {
+          const Pair& p2 = *ps2++;
+          g.node(j, m, pairInto(down, Met{p2.hash, p2.pair, &p2}, false, *ss1++, false));
+        } else {
+          const Map& c1 = *ss1++;
+          const Map& c2 = *ss2++;
+          g.node(j, m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
+        }
+      } else if (inLeft) {
+        if ((nodes1 & m) != 0) {
+          g.share(m, *ss1++);
+        } else {
+          g.pair(j, ps1++);
+        }
+      } else if ((nodes2 & m) != 0) {
+        g.share(m, *ss2++);
+      } else {
+        g.pair(j, ps2++);
+      }
+    }
+    return g.layOut(b1 | b2);
+  }
+
+ private:
+  // The children of a new branch gathered in child order before its block
+  // is laid out: the handles of its nodes, and its pairs as pointers (to a
+  // pair of a source branch, copied at layout, or to one made here, moved).
+  // Until `layOut`, an exception releases everything gathered.
+  class Gathered {
+   public:
+    using Pair = InlinePair<K, V>;
+    using Block = BranchBlock<K, V>;
+
+    Gathered() = default;
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+    ~Gathered() {
+      if ((ns_ | no_) != 0) release();
+    }
+
+    // Child j is the node n (fragment bit m); a Leaf is held as its pair.
+    void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+      if (n.kind() == Kind::Leaf) {
+        ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value);
+        return;
+      }
+      ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
+      ++ns_;
+      nodes_ |= m;
+    }
+    // Child j (fragment bit m) is the node n of a source branch, shared.
+    void share(std::uint32_t m, const Map& n) {
+      ::new (static_cast<void*>(subs() + ns_)) Map(n);
+      ++ns_;
+      nodes_ |= m;
+    }
+    // Child j is the pair p of a source branch, which outlives `layOut`.
+    void pair(std::uint32_t j, const Pair* p) {
+      src_[np_++] = p;
+      mask_ |= std::uint32_t{1} << j;
+    }
+    // Child j is the new pair (h, k, v).
+    template <class VV>
+    void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
+      Pair* p = ::new (static_cast<void*>(owned() + no_)) Pair{h, L<K, V>{k, std::forward<VV>(v)}};
+      ++no_;
+      ownedMask_ |= std::uint32_t{1} << np_;
+      src_[np_++] = p;
+      mask_ |= std::uint32_t{1} << j;
+    }
+
+    // The branch of the children gathered over the bitmap b.
+    Map layOut(Bitmap b) {
+      Block* blk = Block::allocate(mask_, tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b, nodes_);
+      Pair* out = blk->pairs();
+      std::uint32_t made = 0;
+      try {
+        for (; made < np_; ++made) {
+          if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
+            if (((ownedMask_ >> made) & 1u) != 0) {
+              ::new (static_cast<void*>(out + made)) Pair(std::move(*const_cast<Pair*>(src_[made])));
+              continue;
+            }
+          }
+          copyPair(out + made, *src_[made]);
+        }
+      } catch (...) {
+        for (std::uint32_t k = 0; k < made; ++k) out[k].~Pair();
+        Block::freeStorage(blk);
+        throw;
+      }
+      Map* so = blk->subs();
+      for (std::uint32_t k = 0; k < ns_; ++k) ::new (static_cast<void*>(so + k)) Map(std::move(subs()[k]));
+      ns_ = 0;  // the handles moved out are empty: nothing left to release
+      return Map::adopt(blk);
+    }
+
+   private:
+    [[gnu::noinline]] void release() noexcept {
+      for (std::uint32_t k = 0; k < ns_; ++k) subs()[k].~Map();
+      for (std::uint32_t k = 0; k < no_; ++k) owned()[k].~Pair();
+    }
+    Map* subs() noexcept { return std::launder(reinterpret_cast<Map*>(subBuf_)); }
+    Pair* owned() noexcept { return std::launder(reinterpret_cast<Pair*>(ownBuf_)); }
+
+    std::uint32_t ns_ = 0;
+    std::uint32_t np_ = 0;
+    std::uint32_t no_ = 0;
+    std::uint32_t mask_ = 0;
+    std::uint32_t nodes_ = 0;
+    std::uint32_t ownedMask_ = 0;
+    const Pair* src_[maxChildren];
+    alignas(Map) std::byte subBuf_[maxChildren * sizeof(Map)];
+    alignas(Pair) std::byte ownBuf_[maxChildren * sizeof(Pair)];
+  };
+
+  // Whether the nodes a and b are both BitmapIndexed or Full (go merges them).
+  static bool bothBranches(const Map& a, const Map& b) noexcept {
+    const Kind ka = a.kind();
+    const Kind kb = b.kind();
+    return (ka == Kind::BitmapIndexed || ka == Kind::Full) && (kb == Kind::BitmapIndexed || kb == Kind::Full);
+  }
+
+  // mergeBranches for a loose branch (a damaged trie): child by child.
+  Map mergeLoose(Shift s, const Map& t1, const Map& t2) {
     const Bitmap b1 = t1.kind() == Kind::Full ? fullBitmap : t1.bitmap();
     const Bitmap b2 = t2.kind() == Kind::Full ? fullBitmap : t2.bitmap();
     const Bitmap b = b1 | b2;
@@ -113,9 +273,26 @@ class UnionWalk {
       const bool inLeft = (b1 & m) != 0;
       const bool inRight = (b2 & m) != 0;
       if (inLeft && inRight) {
-        const Map c1 = t1.child(i1++);
-        const Map c2 = t2.child(i2++);
-        out.emplace(go(nextShift(s), c1, false, c2, false));
+        const std::int64_t j1 = i1++;
+        const std::int64_t j2 = i2++;
+        const bool pair1 = t1.childIsPair(j1);
+        const bool pair2 = t2.childIsPair(j2);
+        if (pair1 && pair2) {
+          const InlinePair<K, V>& p1 = t1.pairChild(j1);
+          const InlinePair<K, V>& p2 = t2.pairChild(j2);
+          meetPairs(
+              nextShift(s), Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { out.emplaceChildOf(t1, j1); },
+              [&](basis::Lazy<V>&& v) { out.emplacePair(p1.hash, p1.pair.key, std::move(v)); },
+              [&](Map&& n) { out.emplace(std::move(n)); });
+        } else if (pair1) {
+          const InlinePair<K, V>& p1 = t1.pairChild(j1);
+          out.emplace(pairInto(nextShift(s), Met{p1.hash, p1.pair, &p1}, true, t2.subChild(j2), false));
+        } else if (pair2) {
+          const InlinePair<K, V>& p2 = t2.pairChild(j2);
+          out.emplace(pairInto(nextShift(s), Met{p2.hash, p2.pair, &p2}, false, t1.subChild(j1), false));
+        } else {
+          out.emplace(go(nextShift(s), t1.subChild(j1), false, t2.subChild(j2), false));
+        }
       } else if (inLeft) {
         out.emplaceChildOf(t1, i1++);
       } else {
@@ -125,7 +302,6 @@ class UnionWalk {
     return finish(out);
   }
 
- private:
   // `carried1` / `carried2`: the node travels as its fields (see the step's
   // kCarriesByFields) and is copied wherever it would be placed unchanged.
   Map go(Shift s, const Map& t1, bool carried1, const Map& t2, bool carried2) {
@@ -139,7 +315,9 @@ class UnionWalk {
       const Hash h1 = leafHashCode(t1);
       const Hash h2 = leafHashCode(t2);
       if (h1 == h2) return pairs(h1, t1, carried1, t2);
-      return branchTwoHashes(s, h1, h2, place(t1, carried1), place(t2, carried2));
+      return branchTwoHashes(
+          s, h1, h2, [&](BranchFiller<K, V>& f) { f.emplace(place(t1, carried1)); },
+          [&](BranchFiller<K, V>& f) { f.emplace(place(t2, carried2)); });
     }
     if (leafy1 && k2 == Kind::BitmapIndexed) return intoSparse(s, t1, carried1, t2, true);
     if (k1 == Kind::BitmapIndexed && leafy2) return intoSparse(s, t2, carried2, t1, false);
@@ -195,20 +373,22 @@ class UnionWalk {
     return Collision(h, updateOrConcatWithKey(merge, t1.bucketArray(), t2.bucketArray()));
   }
 
-  // The smallest branch holding two leaf-like nodes of different hashes,
-  // ordered by fragment; never Full.
-  Map branchTwoHashes(Shift s, Hash h1, Hash h2, Map t1, Map t2) {
+  // The smallest branch holding two children of different hashes h1 and h2,
+  // ordered by fragment; never Full. emit1 / emit2 put each child into the
+  // two-child filler.
+  template <class Emit1, class Emit2>
+  Map branchTwoHashes(Shift s, Hash h1, Hash h2, Emit1&& emit1, Emit2&& emit2) {
     Shift d = s;
     while (mask(h1, d) == mask(h2, d)) d = nextShift(d);
     const Bitmap m1 = mask(h1, d);
     const Bitmap m2 = mask(h2, d);
     auto two = fillBranch<K, V>(2, m1 | m2);
     if (m1 < m2) {
-      two.emplace(std::move(t1));
-      two.emplace(std::move(t2));
+      emit1(two);
+      emit2(two);
     } else {
-      two.emplace(std::move(t2));
-      two.emplace(std::move(t1));
+      emit2(two);
+      emit1(two);
     }
     Map node = finish(two);
     while (d > s) {
@@ -220,10 +400,191 @@ class UnionWalk {
     return node;
   }
 
+  // A pair the walk meets: its hash and pair, and the branch slot holding
+  // it when it is held in one (then copied from there as it is).
+  struct Met {
+    Hash hash;
+    const L<K, V>& pair;
+    const InlinePair<K, V>* held;
+  };
+
+  // The pair a as child j of g: copied from its slot, or made from its fields.
+  static void put(Gathered& g, std::uint32_t j, const Met& a) {
+    if (a.held != nullptr) {
+      g.pair(j, a.held);
+    } else {
+      g.ownPair(j, a.hash, a.pair.key, a.pair.value);
+    }
+  }
+
+  // Two pairs, a on the left and b on the right, meeting at shift s, read in
+  // place: equal keys answer keep() (the left pair as it is, with
+  // kKeepsLeftLeaf) or combined(value) (the left key with the combined
+  // value); otherwise node(n) gets the Collision or the two-pair branch. No
+  // Leaf node is made for either pair.
+  template <class Keep, class Combined, class Node>
+  void meetPairs(Shift s, const Met& a, const Met& b, Keep&& keep, Combined&& combined, Node&& node) {
+    if (a.hash == b.hash) {
+      if (a.pair.key == b.pair.key) {
+        if constexpr (Step::kKeepsLeftLeaf) {
+          keep();
+        } else {
+          combined(step_.combine(a.pair.key, a.pair.value, b.pair.value));
+        }
+        return;
+      }
+      node(collision(a.hash, a.pair, b.pair));
+      return;
+    }
+    node(twoPairs(s, a, b));
+  }
+
+  // The smallest branch at shift s holding the pairs a and b of different
+  // hashes: one-child branches while their fragments agree, then the two
+  // ordered by fragment.
+  Map twoPairs(Shift s, const Met& a, const Met& b) {
+    Shift d = s;
+    while (mask(a.hash, d) == mask(b.hash, d)) d = nextShift(d);
+    const Bitmap m1 = mask(a.hash, d);
+    const Bitmap m2 = mask(b.hash, d);
+    Map node;
+    {
+      Gathered two;
+      put(two, 0, m1 < m2 ? a : b);
+      put(two, 1, m1 < m2 ? b : a);
+      node = two.layOut(m1 | m2);
+    }
+    while (d > s) {
+      d -= bitsPerSubkey;
+      const Bitmap m = mask(a.hash, d);
+      Gathered one;
+      one.node(0, static_cast<std::uint32_t>(m), std::move(node));
+      node = one.layOut(m);
+    }
+    return node;
+  }
+
+  // The branch t (not loose) with its child at fragment bit m given by
+  // put(g, j, pair, sub) (pair or sub the child t has there, or neither):
+  // the other children as they are, in one new block.
+  template <class Put>
+  Map rebuildAt(const Map& t, std::uint32_t m, Put&& putAt) {
+    const auto* x = static_cast<const BranchBlock<K, V>*>(t.node());
+    const Bitmap b = x->word() | m;
+    const std::uint32_t nodes = x->nodeMap();
+    const InlinePair<K, V>* ps = x->pairs();
+    const Map* ss = x->subs();
+    const bool has = (x->word() & m) != 0;
+    Gathered g;
+    std::uint32_t j = 0;
+    for (Bitmap r = b; r != 0; r &= r - 1, ++j) {
+      const auto f = static_cast<std::uint32_t>(r & (~r + 1));
+      if (f == m) {
+        if (!has) {
+          putAt(g, j, nullptr, nullptr);
+        } else if ((nodes & f) != 0) {
+          putAt(g, j, nullptr, ss++);
+        } else {
+          putAt(g, j, ps++, nullptr);
+        }
+      } else if ((nodes & f) != 0) {
+        g.share(f, *ss++);
+      } else {
+        g.pair(j, ps++);
+      }
+    }
+    return g.layOut(b);
+  }
+
+  // The pair a, left of the node t when pairIsLeft, united with t at shift
+  // s: the pair walks down t's branches and lands as a pair (copied), with
+  // no Leaf node made for it. t travels as its fields when tCarried.
+  Map pairInto(Shift s, const Met& a, bool pairIsLeft, const Map& t, bool tCarried) {
+    const Hash h = a.hash;
+    switch (t.kind()) {
+      case Kind::BitmapIndexed:
+      case Kind::Full: {
+        if (static_cast<const BranchBlock<K, V>*>(t.node())->isLoose()) return pairIntoLoose(s, a, pairIsLeft, t);
+        const auto m = static_cast<std::uint32_t>(mask(h, s));
+        return rebuildAt(t, m, [&](Gathered& g, std::uint32_t j, const InlinePair<K, V>* cp, const Map* cs) {
+          if (cs != nullptr) {
+            g.node(j, m, pairInto(nextShift(s), a, pairIsLeft, *cs, false));
+          } else if (cp != nullptr) {
+            const Met c{cp->hash, cp->pair, cp};
+            const Met& l = pairIsLeft ? a : c;
+            const Met& r = pairIsLeft ? c : a;
+            meetPairs(
+                nextShift(s), l, r, [&] { put(g, j, l); },
+                [&](basis::Lazy<V>&& v) { g.ownPair(j, l.hash, l.pair.key, std::move(v)); },
+                [&](Map&& n) { g.node(j, m, std::move(n)); });
+          } else {
+            put(g, j, a);
+          }
+        });
+      }
+      case Kind::Collision: {
+        const Hash hc = t.nodeHash();
+        const L<K, V>& p = a.pair;
+        if (hc == h) {
+          if (pairIsLeft) {
+            auto given = [this](const K& k, const basis::Lazy<V>& x, const basis::Lazy<V>& found) {
+              return step_.combine(k, x, found);
+            };
+            return step_.updateOrSnoc(given, p.key, p.value, t);
+          }
+          // The left value still comes first; the right key is stored.
+          auto swapped = [this](const K& k, const basis::Lazy<V>& y, const basis::Lazy<V>& found) {
+            return step_.combine(k, found, y);
+          };
+          return step_.updateOrSnoc(swapped, p.key, p.value, t);
+        }
+        return branchTwoHashes(
+            s, h, hc, [&](BranchFiller<K, V>& f) { f.emplacePair(h, p.key, p.value); },
+            [&](BranchFiller<K, V>& f) { f.emplace(place(t, tCarried)); });
+      }
+      default: {
+        // A Leaf or Empty child (damaged tries only): the pair as a Leaf.
+        const Map leaf = makeLeaf<K, V>(h, a.pair.key, a.pair.value);
+        return pairIsLeft ? go(s, leaf, false, t, tCarried) : go(s, t, tCarried, leaf, false);
+      }
+    }
+  }
+
+  // pairInto for a loose branch t (a damaged trie): every child a node.
+  Map pairIntoLoose(Shift s, const Met& a, bool pairIsLeft, const Map& t) {
+    const Hash h = a.hash;
+    const bool full = t.kind() == Kind::Full;
+    const Bitmap b = full ? fullBitmap : t.bitmap();
+    const Bitmap m = mask(h, s);
+    const auto i = static_cast<std::size_t>(full ? index(h, s) : sparseIndex(b, m));
+    if (!full && (b & m) == 0) {
+      const Bitmap nb = b | m;
+      const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
+      return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, a.pair.key, a.pair.value, tagOf(kind), nb);
+    }
+    const std::uint8_t tag = tagOf(full ? Kind::Full : Kind::BitmapIndexed);
+    Map united = pairInto(nextShift(s), a, pairIsLeft, t.subChild(static_cast<std::int64_t>(i)), false);
+    return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(united), tag, b, static_cast<std::uint32_t>(m));
+  }
+
+  // The child at i of the branch t united with the Collision n: a pair of t
+  // walks into n, a node meets it. `nIsLeft` keeps the sides.
+  Map uniteChild(Shift s, const Map& n, bool carried, const Map& t, std::size_t i, bool nIsLeft) {
+    const auto at = static_cast<std::int64_t>(i);
+    if (t.childIsPair(at)) {
+      const InlinePair<K, V>& c = t.pairChild(at);
+      return pairInto(s, Met{c.hash, c.pair, &c}, !nIsLeft, n, carried);
+    }
+    const Map& c = t.subChild(at);
+    return nIsLeft ? go(s, n, carried, c, false) : go(s, c, false, n, carried);
+  }
+
   // A leaf-like node n against a BitmapIndexed node: n placed at its free bit,
-  // or united with the child at its bit. `nIsLeft` keeps the sides.
+  // or united with the child at its bit. `nIsLeft` keeps the sides. A Leaf
+  // walks in as its pair.
   Map intoSparse(Shift s, const Map& n, bool carried, const Map& branch, bool nIsLeft) {
     const Hash h = leafHashCode(n);
+    if (n.kind() == Kind::Leaf) return pairInto(s, Met{h, n.leaf(), nullptr}, nIsLeft, branch, false);
     const Bitmap b = branch.bitmap();
     const Bitmap m = mask(h, s);
     const auto p = static_cast<std::size_t>(sparseIndex(b, m));
@@ -232,17 +593,17 @@ class UnionWalk {
       const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
       return branchInsertAt(branch, static_cast<std::int64_t>(p), place(n, carried), tagOf(kind), nb);
     }
-    const Map c = branch.child(static_cast<std::int64_t>(p));
-    Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
+    Map united = uniteChild(nextShift(s), n, carried, branch, p, nIsLeft);
     return branchUpdateAt(branch, static_cast<std::int64_t>(p), std::move(united), tagOf(Kind::BitmapIndexed), b);
   }
 
   // A leaf-like node n against a Full node: united with the child at its
-  // fragment.
+  // fragment. A Leaf walks in as its pair.
   Map intoFull(Shift s, const Map& n, bool carried, const Map& full, bool nIsLeft) {
-    const auto i = static_cast<std::size_t>(index(leafHashCode(n), s));
-    const Map c = full.child(static_cast<std::int64_t>(i));
-    Map united = nIsLeft ? go(nextShift(s), n, carried, c, false) : go(nextShift(s), c, false, n, carried);
+    const Hash h = leafHashCode(n);
+    if (n.kind() == Kind::Leaf) return pairInto(s, Met{h, n.leaf(), nullptr}, nIsLeft, full, false);
+    const auto i = static_cast<std::size_t>(index(h, s));
+    Map united = uniteChild(nextShift(s), n, carried, full, i, nIsLeft);
     return branchUpdateAt(full, static_cast<std::int64_t>(i), std::move(united), tagOf(Kind::Full), fullBitmap);
   }
 
