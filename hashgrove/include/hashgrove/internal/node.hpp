@@ -692,9 +692,18 @@ class BranchFiller {
     HASHGROVE_ASSERT(filled_ == n_);
     Entry* es = spill_ ? spill_.get() : local();
     std::uint32_t mask = 0;
-    if (BranchBlock<K, V>::fits(n_, tag_, word_)) {
-      for (std::size_t j = 0; j < n_; ++j) {
-        if (es[j].pair != nullptr || es[j].node.kind() == Kind::Leaf) mask |= std::uint32_t{1} << j;
+    std::uint32_t nodes = 0;
+    const bool fits = BranchBlock<K, V>::fits(n_, tag_, word_);
+    if (fits) {
+      // Child j is the fragment of the bitmap's j-th bit: a pair sets bit j
+      // of the pair mask, a node that fragment's bit of the nodeMap.
+      auto w = static_cast<std::uint32_t>(word_);
+      for (std::size_t j = 0; j < n_; ++j, w &= w - 1) {
+        if (es[j].pair != nullptr || es[j].node.kind() == Kind::Leaf) {
+          mask |= std::uint32_t{1} << j;
+        } else {
+          nodes |= w & (0u - w);
+        }
       }
     } else {
       // A loose branch holds every child as a node: a pair becomes a Leaf.
@@ -705,7 +714,8 @@ class BranchFiller {
         }
       }
     }
-    BranchBlock<K, V>* b = BranchBlock<K, V>::allocate(n_, mask, tag_, word_);
+    BranchBlock<K, V>* b = fits ? BranchBlock<K, V>::allocate(mask, tag_, word_, nodes)
+                                : BranchBlock<K, V>::allocate(n_, mask, tag_, word_);
     Pair* out = b->pairs();
     std::size_t made = 0;
     try {
