@@ -48,6 +48,16 @@ HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
       // held in the branch in place: no Leaf is made for it.
       if (t.childIsPair(i)) {
         const InlinePair<K, V>& p = t.pairChild(i);
+        if constexpr (requires { step.keeps(p.pair); }) {
+          // A step that keeps pairs as they are: the pair is copied once,
+          // from where it is, into the new branch.
+          if (step.keeps(p.pair)) {
+            out.emplaceChildOf(t, i);
+          } else {
+            kept &= ~bit;
+          }
+          continue;
+        }
         std::optional<L<K, W>> kept1 = step.pair(p.pair);
         if (kept1) {
           out.emplacePair(p.hash, std::move(kept1->key), std::move(kept1->value));
@@ -177,9 +187,10 @@ HashMap<K, V> filterWithKey(P p, const HashMap<K, V>& m) {
       return static_cast<bool>(detail::settled(p(x.key, x.value))) ? t : HashMap<K, V>();
     }
     std::optional<L<K, V>> pair(const L<K, V>& x) {
-      if (static_cast<bool>(detail::settled(p(x.key, x.value)))) return x;
+      if (keeps(x)) return x;
       return std::nullopt;
     }
+    bool keeps(const L<K, V>& x) { return static_cast<bool>(detail::settled(p(x.key, x.value))); }
   } step{p};
   return filterWalk<V>(m, step);
 }
