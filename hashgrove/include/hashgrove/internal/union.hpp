@@ -2,10 +2,14 @@
 // Union of two maps: one walk over both tries side by side, written once and
 // instantiated with a combining step (`UnionWalk<K, V, Step>`).
 //
-// The walk never hashes: it reads the hashes stored in Leaf and Collision
-// nodes and compares keys only where two of them are equal. Subtrees that
-// only one map has are shared; every branch where the maps overlap is new
-// (there is no identity shortcut). Recursion is bounded by the trie depth.
+// The walk never hashes: it reads the hashes stored beside the pairs of a
+// branch and in Leaf and Collision nodes, and compares keys only where two of
+// them are equal. A pair held in a branch is met in place (pair against pair,
+// or walking down the other map's node); no Leaf node is made for it. Subtrees
+// that only one map has are shared, pairs copied; every branch where the maps
+// overlap is new (there is no identity shortcut), its children gathered in
+// fragment order and laid out in one block. Recursion is bounded by the trie
+// depth.
 //
 // A step says what happens where two pairs of one hash meet. It provides
 //
@@ -30,8 +34,10 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <ranges>
 #include <type_traits>
