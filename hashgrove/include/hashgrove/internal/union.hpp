@@ -126,11 +126,10 @@ class UnionWalk {
     const Shift down = nextShift(s);
     Gathered g;
     std::uint32_t j = 0;
+    const Bitmap both = b1 & b2;
     for (Bitmap r = b1 | b2; r != 0; r &= r - 1, ++j) {
       const auto m = static_cast<std::uint32_t>(r & (~r + 1));
-      const bool inLeft = (b1 & m) != 0;
-      const bool inRight = (b2 & m) != 0;
-      if (inLeft && inRight) {
+      if ((both & m) != 0) {
         const bool node1 = (nodes1 & m) != 0;
         const bool node2 = (nodes2 & m) != 0;
         if (!node1 && !node2) {
@@ -151,7 +150,7 @@ class UnionWalk {
           const Map& c2 = *ss2++;
           g.node(j, m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
         }
-      } else if (inLeft) {
+      } else if ((b1 & m) != 0) {
         if ((nodes1 & m) != 0) {
           g.share(m, *ss1++);
         } else {
@@ -184,9 +183,9 @@ class UnionWalk {
     }
 
     // Child j is the node n (fragment bit m); a Leaf is held as its pair.
-    void node(std::uint32_t j, std::uint32_t m, Map&& n) {
-      if (n.kind() == Kind::Leaf) {
-        ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value);
+    [[gnu::always_inline]] void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+      if (n.kind() == Kind::Leaf) [[unlikely]] {
+        leafPair(j, n);
         return;
       }
       ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
@@ -204,6 +203,8 @@ class UnionWalk {
       src_[np_++] = p;
       mask_ |= std::uint32_t{1} << j;
     }
+    // Child j is the pair of the Leaf n.
+    [[gnu::noinline]] void leafPair(std::uint32_t j, const Map& n) { ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value); }
     // Child j is the new pair (h, k, v).
     template <class VV>
     void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
