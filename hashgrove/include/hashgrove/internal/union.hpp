@@ -2,10 +2,14 @@
 // Union of two maps: one walk over both tries side by side, written once and
 // instantiated with a combining step (`UnionWalk<K, V, Step>`).
 //
-// The walk never hashes: it reads the hashes stored in Leaf and Collision
-// nodes and compares keys only where two of them are equal. Subtrees that
-// only one map has are shared; every branch where the maps overlap is new
-// (there is no identity shortcut). Recursion is bounded by the trie depth.
+// The walk never hashes: it reads the hashes stored beside the pairs of a
+// branch and in Leaf and Collision nodes, and compares keys only where two of
+// them are equal. A pair held in a branch is met in place (pair against pair,
+// or walking down the other map's node); no Leaf node is made for it. Subtrees
+// that only one map has are shared, pairs copied; every branch where the maps
+// overlap is new (there is no identity shortcut), its children gathered in
+// fragment order and laid out in one block. Recursion is bounded by the trie
+// depth.
 //
 // A step says what happens where two pairs of one hash meet. It provides
 //
@@ -30,8 +34,10 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <ranges>
 #include <type_traits>
@@ -120,11 +126,10 @@ class UnionWalk {
     const Shift down = nextShift(s);
     Gathered g;
     std::uint32_t j = 0;
+    const Bitmap both = b1 & b2;
     for (Bitmap r = b1 | b2; r != 0; r &= r - 1, ++j) {
       const auto m = static_cast<std::uint32_t>(r & (~r + 1));
-      const bool inLeft = (b1 & m) != 0;
-      const bool inRight = (b2 & m) != 0;
-      if (inLeft && inRight) {
+      if ((both & m) != 0) {
         const bool node1 = (nodes1 & m) != 0;
         const bool node2 = (nodes2 & m) != 0;
         if (!node1 && !node2) {
@@ -145,7 +150,7 @@ class UnionWalk {
           const Map& c2 = *ss2++;
           g.node(j, m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
         }
-      } else if (inLeft) {
+      } else if ((b1 & m) != 0) {
         if ((nodes1 & m) != 0) {
           g.share(m, *ss1++);
         } else {
@@ -178,9 +183,9 @@ class UnionWalk {
     }
 
     // Child j is the node n (fragment bit m); a Leaf is held as its pair.
-    void node(std::uint32_t j, std::uint32_t m, Map&& n) {
-      if (n.kind() == Kind::Leaf) {
-        ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value);
+    [[gnu::always_inline]] void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+      if (n.kind() == Kind::Leaf) [[unlikely]] {
+        leafPair(j, n);
         return;
       }
       ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
@@ -198,6 +203,8 @@ class UnionWalk {
       src_[np_++] = p;
       mask_ |= std::uint32_t{1} << j;
     }
+    // Child j is the pair of the Leaf n.
+    [[gnu::noinline]] void leafPair(std::uint32_t j, const Map& n) { ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value); }
     // Child j is the new pair (h, k, v).
     template <class VV>
     void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
