@@ -35,14 +35,7 @@ namespace hashgrove::internal {
 
 namespace detail {
 
-// Finishes a branch filled with fewer children than it was made for: the
-// children given, with bitmap b (Full when b == fullBitmap).
-template <class K, class V>
-HashMap<K, V> finishShrunkBranch(BranchFiller<K, V>& f, Bitmap b) {
-  f.cutDown(tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b);
-  return finish(f);
-}
-// The same for a bucket: cut down to the pairs written.
+// Finishes a bucket filled with fewer pairs than it was made for.
 template <class K, class V>
 HashMap<K, V> finishShrunkBucket(BucketFiller<K, V>& f) {
   f.block()->length = f.filled();
@@ -108,14 +101,15 @@ class IntersectionWalk {
     return branch.kind() == Kind::Full ? fullBitmap : branch.bitmap();
   }
 
-  // Two branches: their common children intersected in slot order, written
-  // straight into one array of the common size, cut down at the end. A lone
-  // surviving Leaf or Collision replaces the branch.
+  // Two branches: their common children intersected in fragment order,
+  // gathered and laid out in one block of the survivors. A lone surviving
+  // pair (as a Leaf), Leaf or Collision replaces the branch.
   Out childArrays(Shift s, Bitmap b1, const Map1& a1, Bitmap b2, const Map2& a2) {
     const Bitmap common = b1 & b2;
     if (common == 0) return Out();
-    auto out = fillBranch<K, R>(static_cast<std::size_t>(std::popcount(common)), common);
-    Bitmap kept = common;
+    GatheredBranch<K, R> out;
+    Bitmap kept = 0;
+    std::uint32_t j = 0;
     for (Bitmap pending = common; pending != 0;) {
       const Bitmap m = Bitmap{1} << std::countr_zero(pending);
       pending &= ~m;
@@ -127,40 +121,35 @@ class IntersectionWalk {
         const InlinePair<K, V1>& p1 = a1.pairChild(i1);
         const basis::Lazy<V2>* x2 = a2.childIsPair(i2) ? pairValue(a2.pairChild(i2), p1.hash, p1.pair.key)
                                                        : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2), nextShift(s));
-        if (x2 == nullptr) {
-          kept &= ~m;
-        } else if constexpr (Match::kKeepsFirst) {
-          out.emplaceChildOf(a1, i1);
+        if (x2 == nullptr) continue;
+        if constexpr (Match::kKeepsFirst) {
+          out.pair(j++, &p1);
         } else {
-          out.emplacePair(p1.hash, p1.pair.key, match_.value(p1.pair.key, p1.pair.value, *x2));
+          out.ownPair(j++, p1.hash, p1.pair.key, match_.value(p1.pair.key, p1.pair.value, *x2));
         }
+        kept |= m;
         continue;
       }
       if (a2.childIsPair(i2)) {
         // The second map's key is stored, with the first map's value found.
         const InlinePair<K, V2>& p2 = a2.pairChild(i2);
         const basis::Lazy<V1>* x1 = lookupInSubtree(p2.hash, p2.pair.key, a1.subChild(i1), nextShift(s));
-        if (x1 == nullptr) {
-          kept &= ~m;
-        } else {
-          out.emplacePair(p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
-        }
+        if (x1 == nullptr) continue;
+        out.ownPair(j++, p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
+        kept |= m;
         continue;
       }
       Out r = go(nextShift(s), a1.subChild(i1), a2.subChild(i2));
-      if (r.kind() == Kind::Empty) {
-        kept &= ~m;
-      } else {
-        out.emplace(std::move(r));
-      }
+      if (r.kind() == Kind::Empty) continue;
+      out.node(j++, static_cast<std::uint32_t>(m), std::move(r));
+      kept |= m;
     }
-    const std::size_t n = out.filled();
-    if (n == 0) return Out();
-    if (n == 1) {
-      Out only = out.leafLike(0);
+    if (j == 0) return Out();
+    if (j == 1) {
+      Out only = out.soleLeafLike();
       if (only.kind() != Kind::Empty) return only;
     }
-    return finishShrunkBranch(out, kept);
+    return out.layOut(kept);
   }
 
   // Two buckets of hash h: the first bucket's pairs whose keys the second

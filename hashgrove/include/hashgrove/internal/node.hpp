@@ -785,6 +785,113 @@ HashMap<K, V> finish(BranchFiller<K, V>& f) {
   return HashMap<K, V>::adopt(f.finish());
 }
 
+// The children of a new branch gathered in child order before its block
+// is laid out: the handles of its nodes, and its pairs as pointers (to a
+// pair of a source branch, copied at layout, or to one made here, moved).
+// Child j has fragment bit m; the caller gives them in fragment order. Until
+// `layOut`, an exception releases everything gathered.
+template <class K, class V>
+class GatheredBranch {
+ public:
+  using Map = HashMap<K, V>;
+  using Pair = InlinePair<K, V>;
+  using Block = BranchBlock<K, V>;
+
+  GatheredBranch() = default;
+  GatheredBranch(const GatheredBranch&) = delete;
+  GatheredBranch& operator=(const GatheredBranch&) = delete;
+  ~GatheredBranch() {
+    if ((ns_ | no_) != 0) release();
+  }
+
+  // Child j is the node n (fragment bit m); a Leaf is held as its pair.
+  [[gnu::always_inline]] void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+    if (n.kind() == Kind::Leaf) [[unlikely]] {
+      leafPair(j, n);
+      return;
+    }
+    ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
+    ++ns_;
+    nodes_ |= m;
+  }
+  // Child j (fragment bit m) is the node n of a source branch, shared.
+  void share(std::uint32_t m, const Map& n) {
+    ::new (static_cast<void*>(subs() + ns_)) Map(n);
+    ++ns_;
+    nodes_ |= m;
+  }
+  // Child j is the pair p of a source branch, which outlives `layOut`.
+  void pair(std::uint32_t j, const Pair* p) {
+    src_[np_++] = p;
+    mask_ |= std::uint32_t{1} << j;
+  }
+  // Child j is the pair of the Leaf n.
+  [[gnu::noinline]] void leafPair(std::uint32_t j, const Map& n) { ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value); }
+  // Child j is the new pair (h, k, v).
+  template <class VV>
+  void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
+    Pair* p = ::new (static_cast<void*>(owned() + no_)) Pair{h, L<K, V>{k, std::forward<VV>(v)}};
+    ++no_;
+    ownedMask_ |= std::uint32_t{1} << np_;
+    src_[np_++] = p;
+    mask_ |= std::uint32_t{1} << j;
+  }
+
+  // The branch of the children gathered over the bitmap b.
+  Map layOut(Bitmap b) {
+    Block* blk = Block::allocate(mask_, tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b, nodes_);
+    Pair* out = blk->pairs();
+    std::uint32_t made = 0;
+    try {
+      for (; made < np_; ++made) {
+        if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
+          if (((ownedMask_ >> made) & 1u) != 0) {
+            ::new (static_cast<void*>(out + made)) Pair(std::move(*const_cast<Pair*>(src_[made])));
+            continue;
+          }
+        }
+        copyPair(out + made, *src_[made]);
+      }
+    } catch (...) {
+      for (std::uint32_t k = 0; k < made; ++k) out[k].~Pair();
+      Block::freeStorage(blk);
+      throw;
+    }
+    Map* so = blk->subs();
+    for (std::uint32_t k = 0; k < ns_; ++k) ::new (static_cast<void*>(so + k)) Map(std::move(subs()[k]));
+    ns_ = 0;  // the handles moved out are empty: nothing left to release
+    return Map::adopt(blk);
+  }
+  // The one child gathered, when it is a pair (as a new Leaf), a Leaf or a
+  // Collision, in place of a branch; otherwise Empty.
+  Map soleLeafLike() {
+    if (np_ == 1 && ns_ == 0) return makeLeaf<K, V>(src_[0]->hash, src_[0]->pair.key, src_[0]->pair.value);
+    if (ns_ == 1 && np_ == 0) {
+      const Kind k = subs()[0].kind();
+      if (k == Kind::Leaf || k == Kind::Collision) return subs()[0];
+    }
+    return Map();
+  }
+
+ private:
+  [[gnu::noinline]] void release() noexcept {
+    for (std::uint32_t k = 0; k < ns_; ++k) subs()[k].~Map();
+    for (std::uint32_t k = 0; k < no_; ++k) owned()[k].~Pair();
+  }
+  Map* subs() noexcept { return std::launder(reinterpret_cast<Map*>(subBuf_)); }
+  Pair* owned() noexcept { return std::launder(reinterpret_cast<Pair*>(ownBuf_)); }
+
+  std::uint32_t ns_ = 0;
+  std::uint32_t np_ = 0;
+  std::uint32_t no_ = 0;
+  std::uint32_t mask_ = 0;
+  std::uint32_t nodes_ = 0;
+  std::uint32_t ownedMask_ = 0;
+  const Pair* src_[maxChildren];
+  alignas(Map) std::byte subBuf_[maxChildren * sizeof(Map)];
+  alignas(Pair) std::byte ownBuf_[maxChildren * sizeof(Pair)];
+};
+
 // How `editBranch` changes the children of a branch at position i.
 enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 
