@@ -43,9 +43,11 @@
 // `bitmapIndexedOrFull(b, children)` picks `Full` when b == fullBitmap.
 // Inside the library the walks build nodes with `detail::makeLeaf`,
 // `detail::fillBranch` (children given one by one, the block laid out at
-// `finish`) and `detail::branchUpdateAt` / `branchInsertAt` /
-// `branchDeleteAt`, which copy the other children's pairs and share their
-// nodes.
+// `finish`), `detail::GatheredBranch` (children gathered in fragment order
+// with their bits known, as union and intersection meet them) and
+// `detail::editBranch` / `editBranchPair` (one child replaced, inserted or
+// removed: the other children's pairs copied and their nodes shared), or
+// `editOwnBranch` for a branch held once, whose children move instead.
 //
 // ## Layout, counts and sharing
 //
