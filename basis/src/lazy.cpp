@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -134,11 +135,13 @@ bool CellCore::awaitOther() {
     // came between its claim and its naming and left it behind. A claimer of
     // this process names itself within moments, and only where no name is
     // (CellCore::nameOwner), so a run still unnamed after a wait is taken
-    // over: the claimer, if there is one, then waits for this thread.
+    // over: the claimer, if there is one, then waits for this thread. The
+    // wait is bounded in time (a millisecond), not in yields: on a busy
+    // processor each yield may cost a whole time slice.
     lock.unlock();
-    for (int i = 0; i < 1000 && owner_.load(std::memory_order_acquire) == 0 &&
-                    state_.load(std::memory_order_acquire) == State::Running;
-         ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (owner_.load(std::memory_order_acquire) == 0 && state_.load(std::memory_order_acquire) == State::Running &&
+           std::chrono::steady_clock::now() < until) {
       sched_yield();
     }
     lock.lock();

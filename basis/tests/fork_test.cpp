@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,40 @@ TEST(Fork, ARunClaimedButNotYetNamedAtTheForkIsComputedByTheChildsForce) {
         return cell->force() == 42 ? 0 : 1;
       },
       10);
+  EXPECT_EQ(ended, "");
+}
+
+// The same on a processor other threads keep busy: each yield of the wait
+// before the takeover may cost a whole time slice, so the wait is bounded in
+// time, not in yields (a thousand slices made a loaded machine's child wait
+// for seconds).
+TEST(Fork, AnUnnamedRunIsTakenOverPromptlyOnABusyProcessor) {
+#ifdef BASIS_TSAN
+  GTEST_SKIP() << "ThreadSanitizer ends a child of a multi-threaded process that starts a thread";
+#endif
+  ASSERT_EQ(Lazy<Int>::defer([] { return Int{1}; }).force(), 1);  // this process has a forcing thread
+  const std::string ended = inChild([] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return 3;  // the busy threads share this processor
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 3; ++i) {
+      busy.emplace_back([&stop] {
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    basis::Ref<ClaimedButUnnamed> cell(new ClaimedButUnnamed);
+    const bool right = cell->force() == 42;
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    for (auto& t : busy) t.join();
+    if (!right) return 1;
+    return took < std::chrono::milliseconds(500) ? 0 : 2;
+  });
   EXPECT_EQ(ended, "");
 }
 
