@@ -672,8 +672,6 @@ class BranchFiller {
     ++filled_;
   }
   std::size_t filled() const noexcept { return filled_; }
-  // Child j as given (a pair taken from another branch reads as Empty).
-  const Map& given(std::size_t j) noexcept { return (spill_ ? spill_.get() : local())[j].node; }
   // Child j when it is a single key or a bucket, as a node (a pair given by
   // its fields or taken from a branch becomes a Leaf); otherwise Empty.
   Map leafLike(std::size_t j) {
