@@ -163,6 +163,49 @@ TEST(Lazy, ComparesWithPlainValuesOnEitherSide) {
   EXPECT_EQ(Lazy<std::string>("a"), std::string("a"));
 }
 
+// Every pairing of evaluated and deferred values through copy and move
+// assignment: the target then holds the source's value (sharing its cell),
+// and a value whose copy throws leaves the target as it was.
+TEST(Lazy, AssignmentBetweenEvaluatedAndDeferredValues) {
+  auto deferred = [](std::string s) { return Lazy<std::string>::defer([s] { return s; }); };
+  for (bool fromDeferred : {false, true}) {
+    for (bool toDeferred : {false, true}) {
+      for (bool moving : {false, true}) {
+        SCOPED_TRACE(testing::Message() << fromDeferred << toDeferred << moving);
+        Lazy<std::string> from = fromDeferred ? deferred("from") : Lazy<std::string>("from");
+        Lazy<std::string> to = toDeferred ? deferred("to") : Lazy<std::string>("to");
+        const void* cell = from.cellAddress();
+        if (moving) {
+          to = std::move(from);
+        } else {
+          to = from;
+          EXPECT_EQ(from.force(), "from");
+        }
+        EXPECT_EQ(to.isInline(), !fromDeferred);
+        EXPECT_EQ(to.cellAddress(), cell);
+        EXPECT_EQ(to.force(), "from");
+      }
+    }
+  }
+  struct Brittle {
+    int n = 0;
+    Brittle() = default;
+    explicit Brittle(int k) : n(k) {}
+    Brittle(const Brittle& o) : n(o.n) {
+      if (o.n < 0) throw std::runtime_error("copy");
+    }
+    Brittle(Brittle&&) noexcept = default;
+    Brittle& operator=(const Brittle&) = default;
+  };
+  const Lazy<Brittle> bad(Brittle{-1});
+  auto target = Lazy<Brittle>::defer([] { return Brittle{7}; });
+  Lazy<Brittle> keep = target;
+  EXPECT_THROW(target = bad, std::runtime_error);
+  EXPECT_FALSE(target.isInline());
+  EXPECT_EQ(target.cellAddress(), keep.cellAddress());
+  EXPECT_EQ(target.force().n, 7);
+}
+
 TEST(Identical, FollowsCellsAndValueRepresentations) {
   Lazy<int> a(1), b(1), c(2);
   EXPECT_TRUE(basis::identical(a, b));

@@ -22,7 +22,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "basis/error.hpp"
 #include "basis/ref.hpp"
@@ -241,14 +240,47 @@ class Lazy {
   // An evaluated value.
   Lazy()
     requires std::default_initializable<T>
-      : v_(std::in_place_index<0>) {}
-  Lazy(const T& value) : v_(std::in_place_index<0>, value) {}
-  Lazy(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
+      : value_() {}
+  Lazy(const T& value) : value_(value) {}
+  Lazy(T&& value) : value_(std::move(value)) {}
   template <class U>
     requires(!std::same_as<std::remove_cvref_t<U>, T> &&
              !detail::IsLazy<std::remove_cvref_t<U>>::value &&
              std::is_constructible_v<T, U &&> && std::is_convertible_v<U &&, T>)
-  Lazy(U&& value) : v_(std::in_place_index<0>, std::forward<U>(value)) {}
+  Lazy(U&& value) : value_(std::forward<U>(value)) {}
+
+  // Copies share the cell of a deferred value; a moved-from deferred value
+  // holds no cell and may only be assigned or destroyed. Assignment leaves
+  // the target as it was when a copy of the value throws.
+  Lazy(const Lazy& o) noexcept(std::is_nothrow_copy_constructible_v<T>) : deferred_(o.deferred_) {
+    if (deferred_) {
+      ::new (static_cast<void*>(&cell_)) Cell(o.cell_);
+    } else {
+      ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
+    }
+  }
+  Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : deferred_(o.deferred_) {
+    if (deferred_) {
+      ::new (static_cast<void*>(&cell_)) Cell(std::move(o.cell_));
+    } else {
+      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+    }
+  }
+  Lazy& operator=(const Lazy& o) {
+    if (this != &o) assign(o);
+    return *this;
+  }
+  Lazy& operator=(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>) {
+    if (this != &o) assign(std::move(o));
+    return *this;
+  }
+  ~Lazy() {
+    if (deferred_) {
+      cell_.~Cell();
+    } else {
+      value_.~T();
+    }
+  }
 
   // A deferred computation: `f()` runs on first demand, at most once. `f` may
   // return a T or a Lazy<T> (which is then forced; when T is itself a Lazy,
@@ -277,8 +309,8 @@ class Lazy {
   // is and leaves the value deferred. The computation runs with the caller's
   // caught exceptions set aside: it cannot rethrow them with `throw;`.
   const T& force() const {
-    if (const T* p = std::get_if<0>(&v_)) return *p;
-    return std::get<1>(v_)->force();
+    if (!deferred_) return value_;
+    return cell_->force();
   }
   operator const T&() const { return force(); }
   const T& operator*() const { return force(); }
@@ -286,25 +318,23 @@ class Lazy {
 
   // True when the value is known without running anything.
   bool isEvaluated() const noexcept {
-    return v_.index() == 0 || std::get<1>(v_)->isDone();
+    return !deferred_ || cell_->isDone();
   }
   // True when the value is held inline (never deferred).
-  bool isInline() const noexcept { return v_.index() == 0; }
+  bool isInline() const noexcept { return !deferred_; }
 
   // The evaluated value, or nothing when it has not been computed yet.
   const T* peek() const noexcept {
-    if (const T* p = std::get_if<0>(&v_)) return p;
-    const auto& cell = std::get<1>(v_);
-    return cell->isDone() ? &cell->force() : nullptr;
+    if (!deferred_) return std::addressof(value_);
+    return cell_->isDone() ? &cell_->force() : nullptr;
   }
 
   // The value when it is held inline, else null.
-  const T* inlineValue() const noexcept { return std::get_if<0>(&v_); }
+  const T* inlineValue() const noexcept { return deferred_ ? nullptr : std::addressof(value_); }
 
   // The shared cell of a deferred value, or null for an inline value.
   const void* cellAddress() const noexcept {
-    if (v_.index() == 0) return nullptr;
-    return std::get<1>(v_).get();
+    return deferred_ ? cell_.get() : nullptr;
   }
 
   friend bool operator==(const Lazy& a, const Lazy& b)
@@ -320,8 +350,45 @@ class Lazy {
   }
 
  private:
-  explicit Lazy(Ref<detail::LazyCell<T>> cell) : v_(std::in_place_index<1>, std::move(cell)) {}
-  std::variant<T, Ref<detail::LazyCell<T>>> v_;
+  using Cell = Ref<detail::LazyCell<T>>;
+  explicit Lazy(Cell cell) noexcept : cell_(std::move(cell)), deferred_(true) {}
+
+  // o's value into this one, which is whole: the same alternative is
+  // assigned; another is made first (T's copy may throw) and put in place
+  // of the old one, which a throwing move of T gets back.
+  template <class O>
+  void assign(O&& o) {
+    constexpr bool moving = !std::is_lvalue_reference_v<O>;
+    if (deferred_ && o.deferred_) {
+      cell_ = std::forward<O>(o).cell_;
+    } else if (!deferred_ && !o.deferred_) {
+      value_ = std::forward<O>(o).value_;
+    } else if (o.deferred_) {
+      Cell c = std::forward<O>(o).cell_;
+      value_.~T();
+      ::new (static_cast<void*>(&cell_)) Cell(std::move(c));
+      deferred_ = true;
+    } else {
+      using Made = std::conditional_t<moving, T&&, T>;
+      Made v = std::forward<O>(o).value_;
+      Cell old = std::move(cell_);
+      cell_.~Cell();
+      try {
+        ::new (static_cast<void*>(std::addressof(value_))) T(static_cast<Made&&>(v));
+      } catch (...) {
+        ::new (static_cast<void*>(&cell_)) Cell(std::move(old));
+        throw;
+      }
+      deferred_ = false;
+    }
+  }
+
+  // An evaluated value held inline, or the cell of a deferred one.
+  union {
+    T value_;
+    Cell cell_;
+  };
+  bool deferred_ = false;
 };
 
 // A deferred value of the callable's result type.
