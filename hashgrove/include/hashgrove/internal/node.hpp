@@ -471,10 +471,14 @@ class HashMap {
     HASHGROVE_ASSERT(kind() == Kind::Collision);
     return static_cast<const detail::BucketBlock<K, V>*>(opaque(p_));
   }
-  static void drop(array::BlockHeader* p) noexcept {
-    // The explicit test keeps the compiler from following a moved-from
-    // handle (pointing at the static empty node) into `destroy`.
-    if (p == &detail::emptyNode) return;
+  // Inlined where a handle dies, so that a moved-from handle (the static
+  // empty node) costs one compare; the count is dropped out of line. The
+  // explicit test also keeps the compiler from following such a handle into
+  // `destroy`.
+  [[gnu::always_inline]] static void drop(array::BlockHeader* p) noexcept {
+    if (p != &detail::emptyNode) release(p);
+  }
+  [[gnu::noinline]] static void release(array::BlockHeader* p) noexcept {
     if (p->release()) destroy(p);
   }
   // Frees p and every node only it kept alive, with a loop: the dead nodes
@@ -499,8 +503,10 @@ class HashMap {
           auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
           const HashMap* c = b->subs();
           for (std::size_t i = 0, e = b->subCount(); i < e; ++i) {
+            // A handle moved out is the empty node, which is immortal:
+            // its release says false.
             array::BlockHeader* child = c[i].p_;
-            if (child != &detail::emptyNode && child->release()) {
+            if (child->release()) {
               child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
               pending = child;
             }
