@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +186,42 @@ TEST(EditInPlace, DeletionCollapsesBranchesHeldOnce) {
   EXPECT_EQ(m.kind(), Kind::Leaf);
   m = delete_(a, std::move(m));
   EXPECT_EQ(m.kind(), Kind::Empty);
+}
+
+// A damaged trie whose one key sits under a chain of one-child branches far
+// deeper than any hash reaches: the moved forms follow it to the end (a
+// walk past its kept path goes on by recursion) and build what the
+// persistent forms build.
+TEST(EditInPlace, AChainDeeperThanTheHashIsEditedAsThePersistentFormsEditIt) {
+  const Key k = editKey(0);
+  auto chain = [&] {
+    Map m = singleton(k, 1);
+    for (int i = 0; i < 40; ++i) m = BitmapIndexed(1, array::singleton(m));
+    return m;
+  };
+  for (std::int64_t id : {0, 1, 5}) {
+    for (int x : {-3, 2, 3}) {
+      for (const Update& u : updatesOf(id, x)) {
+        SCOPED_TRACE(u.name + " " + std::to_string(id) + " " + std::to_string(x));
+        // What a form gives: the size and the value of each key, or the
+        // text it throws.
+        auto outcome = [&](auto form) -> std::string {
+          try {
+            const Map m = form();
+            std::string out = std::to_string(size(m));
+            for (std::int64_t j : {0, 1, 5}) {
+              const auto v = lookup(editKey(j), m);
+              out += v ? " " + std::to_string(v->force()) : " -";
+            }
+            return out;
+          } catch (const std::exception& e) {
+            return e.what();
+          }
+        };
+        EXPECT_EQ(outcome([&] { return u.moved(chain()); }), outcome([&] { return u.persistent(chain()); }));
+      }
+    }
+  }
 }
 
 }  // namespace edit_in_place_test

@@ -23,8 +23,9 @@
 //       no child on the path: grow the branch or leave it; true when changed
 //   bool atEnd(HashMap& slot, Shift s);   // the update below the branches
 //   void settle(HashMap& branch, std::size_t i, Bitmap bit, bool emptied);
-//       child i (for `bit`) of a branch held once has changed; `emptied`:
-//       it is gone (a pair that went is still in the block)
+//       child i (for `bit`) of a branch held once has changed into a Leaf,
+//       a bucket or nothing (`emptied`: it is gone; a pair that went is
+//       still in the block); a child still a branch is not settled
 // and may provide
 //   bool removesPair(const InlinePair<K, V>& p);
 //       for a step that only ever removes a key: whether the pair held in a
@@ -41,47 +42,86 @@
 namespace hashgrove::internal::detail {
 
 // Runs `step` on the path of hash h from `slot` at shift s; true when the
-// subtrie in `slot` changed. Recursion: one level per branch held once. A
-// pair held in the branch is edited as a Leaf made for it; what becomes of
-// it goes back into the branch (an emptied pair is left to `settle`).
+// subtrie in `slot` changed. The descent is a loop that keeps the branches
+// held once that it passes (a damaged trie deeper than the path holds goes
+// on by recursion); on the way back up, only a branch whose child stopped
+// being a branch is settled, and the first child still a branch ends the
+// climb. A pair held in the branch is edited as a Leaf made for it; what
+// becomes of it goes back into the branch (an emptied pair is left to
+// `settle`).
 template <class K, class V, class Step>
-bool editInPlace(HashMap<K, V>& slot, Hash h, Shift s, Step& step) {
-  const Kind kind = slot.kind();
-  if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot.isUniqueNode()) return step.atEnd(slot, s);
-  const auto n = static_cast<std::size_t>(slot.childCount());
-  std::size_t i;
-  Bitmap bit;
-  if (kind == Kind::Full) {
-    i = static_cast<std::size_t>(index(h, s));
-    bit = Bitmap{1} << i;
-    if (i >= n) return false;  // a damaged Full node
-  } else {
-    const Bitmap b = slot.bitmap();
-    bit = mask(h, s);
-    i = static_cast<std::size_t>(sparseIndex(b, bit));
-    if (!step.onPath(b, bit, i, n)) return step.absent(slot, bit, i, s);
+bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
+  using Map = HashMap<K, V>;
+  constexpr int kPath = 16;
+  struct Level {
+    Map* branch;
+    std::size_t i;
+    Bitmap bit;
+  };
+  Level path[kPath];
+  int depth = 0;
+  Map* slot = &root;
+  for (;;) {
+    const Kind kind = slot->kind();
+    if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode()) {
+      if (!step.atEnd(*slot, s)) return false;
+      break;
+    }
+    const auto n = static_cast<std::size_t>(slot->childCount());
+    std::size_t i;
+    Bitmap bit;
+    if (kind == Kind::Full) {
+      i = static_cast<std::size_t>(index(h, s));
+      bit = Bitmap{1} << i;
+      if (i >= n) return false;  // a damaged Full node
+    } else {
+      const Bitmap b = slot->bitmap();
+      bit = mask(h, s);
+      i = static_cast<std::size_t>(sparseIndex(b, bit));
+      if (!step.onPath(b, bit, i, n)) {
+        if (!step.absent(*slot, bit, i, s)) return false;
+        break;  // the branch grew, and is still a branch
+      }
+    }
+    const auto at = static_cast<std::int64_t>(i);
+    if (!slot->childIsPair(at)) {
+      if (depth == kPath) {
+        if (!editInPlace(slot->mutableSub(at), h, nextShift(s), step)) return false;
+        const Kind now = slot->subChild(at).kind();
+        if (now == Kind::BitmapIndexed || now == Kind::Full) return true;
+        step.settle(*slot, i, bit, now == Kind::Empty);
+        break;
+      }
+      path[depth++] = {slot, i, bit};
+      slot = &slot->mutableSub(at);
+      s = nextShift(s);
+      continue;
+    }
+    if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
+      // A step that can only take a pair away reads it where it is held.
+      if (!step.removesPair(slot->pairChild(at))) return false;
+      step.settle(*slot, i, bit, true);
+      break;
+    } else {
+      Map c = slot->child(at);
+      if (!editInPlace(c, h, nextShift(s), step)) return false;
+      if (c.kind() == Kind::Empty) {
+        step.settle(*slot, i, bit, true);
+        break;
+      }
+      editOwnBranch(*slot, BranchEdit::Replace, i, std::move(c), tagOf(slot->kind()), slot->bitmap(),
+                    static_cast<std::uint32_t>(bit));
+      step.settle(*slot, i, bit, false);
+      break;
+    }
   }
-  const auto at = static_cast<std::int64_t>(i);
-  if (!slot.childIsPair(at)) {
-    if (!editInPlace(slot.mutableSub(at), h, nextShift(s), step)) return false;
-    step.settle(slot, i, bit, slot.subChild(at).kind() == Kind::Empty);
-    return true;
+  // Up the branches passed: each whose child is no longer a branch settles.
+  while (depth > 0) {
+    const Level& l = path[--depth];
+    const Kind now = l.branch->subChild(static_cast<std::int64_t>(l.i)).kind();
+    if (now == Kind::BitmapIndexed || now == Kind::Full) break;
+    step.settle(*l.branch, l.i, l.bit, now == Kind::Empty);
   }
-  if constexpr (requires { step.removesPair(slot.pairChild(at)); }) {
-    // A step that can only take a pair away reads it where it is held.
-    if (!step.removesPair(slot.pairChild(at))) return false;
-    step.settle(slot, i, bit, true);
-    return true;
-  }
-  HashMap<K, V> c = slot.child(at);
-  if (!editInPlace(c, h, nextShift(s), step)) return false;
-  if (c.kind() == Kind::Empty) {
-    step.settle(slot, i, bit, true);
-    return true;
-  }
-  editOwnBranch(slot, BranchEdit::Replace, i, std::move(c), tagOf(slot.kind()), slot.bitmap(),
-                static_cast<std::uint32_t>(bit));
-  step.settle(slot, i, bit, false);
   return true;
 }
 

@@ -188,12 +188,11 @@ inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::u
 inline constexpr std::uint8_t kFullOfNodesTag = 5;
 inline constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
 inline constexpr std::uint8_t kLooseFullTag = 8;
-inline constexpr Kind kindOfTag(std::uint8_t tag) noexcept {
-  constexpr Kind kinds[16] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,          Kind::Full,
-                              Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Empty,
-                              Kind::Full};
-  return kinds[tag & 15];
-}
+// The kind of each tag, a table in read-only data (one load).
+inline constexpr Kind kKindOfTag[16] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,  Kind::Full,
+                                        Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Empty,
+                                        Kind::Full};
+inline constexpr Kind kindOfTag(std::uint8_t tag) noexcept { return kKindOfTag[tag & 15]; }
 
 // The bit of the i-th set bit of w (0: w has no more than i bits).
 constexpr std::uint32_t nthBit(std::uint32_t w, std::size_t i) noexcept {
