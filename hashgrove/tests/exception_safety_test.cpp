@@ -236,6 +236,79 @@ TEST(MovedMapUnderThrowingUserCode, TheStrictMapKeepsItsPairs) {
   expectNothingLost(mapCases<true>(), true);
 }
 
+// A key whose copies may throw; without a move of its own, its moves are
+// copies too, so the updates copy pairs where they would move them.
+struct BrittleKey {
+  int id = 0;
+  std::uint64_t hash = 0;
+  BrittleKey(int i, std::uint64_t h) : id(i), hash(h) {}
+  BrittleKey(const BrittleKey& o) : id(o.id), hash(o.hash) { mayThrow(); }
+  BrittleKey& operator=(const BrittleKey&) = default;
+  friend bool operator==(const BrittleKey& a, const BrittleKey& b) { return a.id == b.id; }
+};
+
+}  // namespace
+
+template <>
+struct basis::Hashable<BrittleKey> {
+  static std::int64_t hash(const BrittleKey& k) { return static_cast<std::int64_t>(k.hash); }
+  static std::int64_t hashWithSalt(std::int64_t s, const BrittleKey& k) {
+    return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash));
+  }
+};
+
+namespace {
+
+// Every sample key deleted from, inserted anew into or adjusted in a map
+// held once, and deleted from a shared one, with the n-th key copy
+// throwing, for every n until the update completes: a throw leaves the map
+// with its pairs. The deletions thin branches out until their last pair
+// moves up into the parent.
+TEST(MovedMapUnderThrowingUserCode, AKeyCopyThatThrowsLeavesTheMapWhole) {
+  using BMap = hashgrove::internal::HashMap<BrittleKey, int>;
+  auto fresh = [] {
+    BMap m;
+    for (const Fragile& k : sampleKeys()) m = hashgrove::lazy::insert(BrittleKey(k.id, k.hash), k.id, std::move(m));
+    return m;
+  };
+  auto pairs = [](const BMap& m) {
+    Pairs out;
+    for (const auto& [k, v] : m) out.emplace_back(k.id, v.force());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const Pairs before = pairs(fresh());
+  std::vector<std::pair<std::string, std::function<void(BMap&)>>> updates;
+  for (const Fragile& f : sampleKeys()) {
+    const BrittleKey k(f.id, f.hash);
+    const std::string id = std::to_string(f.id);
+    updates.emplace_back("delete " + id, [k](BMap& m) { m = hashgrove::lazy::delete_(k, std::move(m)); });
+    updates.emplace_back("shared delete " + id, [k](BMap& m) { m = hashgrove::lazy::delete_(k, m); });
+    updates.emplace_back("adjust " + id, [k](BMap& m) {
+      m = hashgrove::lazy::adjust([](const Lazy& v) { return v.force() + 1; }, k, std::move(m));
+    });
+    const BrittleKey fresh(f.id + 1000, f.hash);
+    updates.emplace_back("insert " + id, [fresh](BMap& m) { m = hashgrove::lazy::insert(fresh, 9, std::move(m)); });
+  }
+  for (const auto& [name, update] : updates) {
+    bool completed = false;
+    for (long n = 0; n < 10000 && !completed; ++n) {
+      BMap m = fresh();
+      callsBeforeThrow = n;
+      try {
+        update(m);
+        completed = true;
+      } catch (const Boom&) {
+      }
+      callsBeforeThrow = -1;
+      if (!completed) {
+        ASSERT_EQ(pairs(m), before) << name << ": a throw at copy " << n << " lost or changed pairs";
+      }
+    }
+    EXPECT_TRUE(completed) << name;
+  }
+}
+
 TEST(MovedMapUnderThrowingUserCode, TheSetKeepsItsElements) {
   auto elements = [](const Set& s) {
     std::vector<int> out = hashgrove::set::foldl_(

@@ -41,6 +41,25 @@
 
 namespace hashgrove::internal::detail {
 
+// A removal of child `removed` that leaves the branch t (held once; child
+// i of `parent`, held once too, for `bit`) with one child, a pair, which
+// the deletion collapses t into: the pair moves straight into the parent in
+// t's place, with no Leaf made for it on the way; t goes with the parent's old block. Only where the parent keeps
+// two children or more (a one-child parent collapses in turn, which
+// `settle` does). False, with nothing changed, in every other case.
+template <class K, class V>
+bool liftLonePair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, HashMap<K, V>& t, std::size_t removed) {
+  if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return false;
+  const std::int64_t other = removed == 0 ? 1 : 0;
+  if (!t.childIsPair(other)) return false;
+  const Kind kind = parent.kind();
+  if (kind != Kind::Full && parent.childCount() < 2) return false;
+  auto& p = const_cast<InlinePair<K, V>&>(t.pairChild(other));
+  editOwnBranchPair(parent, BranchEdit::Replace, i, p.hash, std::move(p.pair.key), std::move(p.pair.value),
+                    tagOf(kind), parent.bitmap(), static_cast<std::uint32_t>(bit));
+  return true;
+}
+
 // Runs `step` on the path of hash h from `slot` at shift s; true when the
 // subtrie in `slot` changed. The descent is a loop that keeps the branches
 // held once that it passes (a damaged trie deeper than the path holds goes
@@ -58,6 +77,12 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     std::size_t i;
     Bitmap bit;
   };
+  if constexpr (!std::is_nothrow_move_constructible_v<InlinePair<K, V>>) {
+    // Where moving a pair may throw, the collapses of a removal copy, and
+    // one could fail after an earlier one was written: the update is made
+    // as the persistent form makes it, and put in place at once.
+    return step.atEnd(root, s);
+  }
   Level path[kPath];
   int depth = 0;
   Map* slot = &root;
@@ -100,6 +125,13 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
       // A step that can only take a pair away reads it where it is held.
       if (!step.removesPair(slot->pairChild(at))) return false;
+      if (depth > 0) {
+        const Level& up = path[depth - 1];
+        if (liftLonePair(*up.branch, up.i, up.bit, *slot, i)) {
+          --depth;  // the parent took the pair and is still a branch
+          break;
+        }
+      }
       step.settle(*slot, i, bit, true);
       break;
     } else {
