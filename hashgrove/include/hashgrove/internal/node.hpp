@@ -962,6 +962,8 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
           ::new (static_cast<void*>(dst)) Pair(std::move(const_cast<Pair&>(p)));
           return;
         }
+      } else {
+        static_cast<void>(move);  // a pair that may throw as it moves is copied
       }
       copyPair(dst, p);
     };
