@@ -129,7 +129,8 @@ class BranchStack {
       Frame& f = top_[-1];
       const std::uint64_t nodes = f.nodes;
       if ((nodes & 1u) == 0) {
-        const int n = std::countr_zero(nodes);
+        // The stop bit keeps `nodes` from being 0.
+        const auto n = static_cast<unsigned>(__builtin_ctzll(nodes));
         f.nodes = nodes >> n;
         first = pairBytes(f.pair);
         last = first + static_cast<std::size_t>(n) * sizeof(Pair);
