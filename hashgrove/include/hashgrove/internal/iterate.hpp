@@ -14,11 +14,12 @@
 //   step walks to the next pair only. A range or iterator holds its map, so
 //   it stays valid after the map it came from is gone.
 
-#include <array>
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <ranges>
 #include <stdexcept>
 #include <utility>
@@ -52,68 +53,56 @@ struct LeafView {
   const L<K, V>* bucket() const noexcept { return node->bucket(); }
 };
 
-// The branches a walk is inside, with the next child of each: at most 13.
-// The frames point at the branch blocks, never at a handle, so a copy of a
-// walk is valid as long as the trie.
+// The branches a walk is inside, with the children of each not visited yet:
+// at most 13. The frames point into the branch blocks, never at a handle, so
+// a copy of a walk is valid as long as the trie. The 13th branch level is the
+// last a 64-bit hash reaches: entering a branch there, a walk refuses it when
+// a child is a branch, so that no walk goes deeper (whether it takes a branch
+// of pairs as a frame of its own or as one run of pairs).
 template <class K, class V>
 class BranchStack {
  public:
   using Map = HashMap<K, V>;
   using Block = BranchBlock<K, V>;
+  using Pair = InlinePair<K, V>;
 
-  void push(const Map& branch) {
-    if (depth_ == kMaxBranchDepth) throwTrieTooDeep();
-    const array::BlockHeader* node = branch.node();
-    // The caller has tested the kind: hide from the optimiser that a handle
-    // may point at the static 16-byte empty node, which is never read here.
-    __asm__("" : "+r"(node));
-    const auto* b = static_cast<const Block*>(node);
-    stack_[depth_++] = Frame{static_cast<std::uint32_t>(b->length()), b->pairMask, b->subs(), b->pairs()};
+  BranchStack() noexcept = default;
+  // A copy takes the frames in use; `top_` points into the stack itself.
+  BranchStack(const BranchStack& o) noexcept : top_(std::copy(o.stack_, o.topFrame(), stack_)) {}
+  BranchStack& operator=(const BranchStack& o) noexcept {
+    if (this != &o) top_ = std::copy(o.stack_, o.topFrame(), stack_);
+    return *this;
   }
+  ~BranchStack() = default;
+
+  // Enters a branch: its children come next. Throws std::logic_error for a
+  // trie deeper than a hash allows.
+  void push(const Map& branch) {
+    const Block* b = blockOf(branch.node());
+    if (b->isLoose()) {
+      pushLoose(b);
+    } else {
+      pushFitting(b);
+    }
+  }
+
   // The next Leaf or Collision in trie order (children of a branch in order,
   // each subtree before the next child), or false when the walk is over.
-  // With `Runs`, a pair held in a branch comes with the pairs right after it
-  // in the same branch: `run` of them, stored one after the other.
-  template <bool Runs = false>
-  bool next(LeafView<K, V>& out, std::size_t* run = nullptr) {
-    while (depth_ > 0) {
-      Frame& f = stack_[depth_ - 1];
-      if (f.left == 0) {
-        --depth_;
-        continue;
-      }
-      if constexpr (Runs) {
-        if ((f.pairs & 1u) != 0) {
-          const auto n = static_cast<std::uint32_t>(std::countr_one(f.pairs));
-          out = LeafView<K, V>{nullptr, f.pair};
-          *run = n;
-          f.pair += n;
-          f.pairs >>= n;
-          f.left -= n;
-          return true;
-        }
-      }
-      --f.left;
-      const bool isPair = (f.pairs & 1u) != 0;
-      f.pairs >>= 1;
-      if (isPair) {
+  bool next(LeafView<K, V>& out) {
+    while (top_ != stack_) {
+      Frame& f = top_[-1];
+      const std::uint64_t nodes = f.nodes;
+      if ((nodes & 1u) == 0) {
+        f.nodes = nodes >> 1;
         out = LeafView<K, V>{nullptr, f.pair++};
         return true;
       }
-      const Map& n = *f.sub++;
-      if constexpr (Runs) {
-        // A branch of pairs only (the bottom of a trie) is one run: no frame
-        // (but a level all the same, as deep as a frame may go).
-        const std::uint8_t tag = n.node()->tag();
-        if ((tag == tagOf(Kind::BitmapIndexed) || tag == tagOf(Kind::Full)) && depth_ < kMaxBranchDepth) {
-          const auto* b = static_cast<const Block*>(n.node());
-          if (b->nodeMap() == 0) {
-            out = LeafView<K, V>{nullptr, b->pairs()};
-            *run = static_cast<std::size_t>(std::popcount(b->word()));
-            return true;
-          }
-        }
+      if (nodes == 1) {
+        leave(f);
+        continue;
       }
+      f.nodes = nodes >> 1;
+      const Map& n = *f.sub++;
       switch (n.kind()) {
         case Kind::Leaf:
         case Kind::Collision:
@@ -130,15 +119,126 @@ class BranchStack {
     return false;
   }
 
+  // The next run of pairs stored one after another, in trie order: the pairs
+  // `L` from `first` up to `last`, `stride` bytes apart, never none. A run is
+  // the neighbouring pairs held in a branch up to its next node, a branch of
+  // pairs only (taken whole, without a frame), a bucket, or a Leaf node.
+  // False when the walk is over.
+  bool nextRun(const std::byte*& first, const std::byte*& last, std::size_t& stride) {
+    while (top_ != stack_) {
+      Frame& f = top_[-1];
+      const std::uint64_t nodes = f.nodes;
+      if ((nodes & 1u) == 0) {
+        // The stop bit keeps `nodes` from being 0.
+        const auto n = static_cast<unsigned>(__builtin_ctzll(nodes));
+        f.nodes = nodes >> n;
+        first = pairBytes(f.pair);
+        last = first + static_cast<std::size_t>(n) * sizeof(Pair);
+        f.pair += n;
+        stride = sizeof(Pair);
+        return true;
+      }
+      if (nodes == 1) {
+        leave(f);
+        continue;
+      }
+      f.nodes = nodes >> 1;
+      const Map& n = *f.sub++;
+      const std::uint8_t tag = n.node()->tag();
+      if ((tag & 1u) != 0) {  // a branch laid out by its masks
+        const Block* b = blockOf(n.node());
+        if (b->nodeMap() == 0) {
+          if (b->word() == 0) continue;  // no child at all
+          // No handles: the pairs start right after the masks.
+          first = pairBytes(std::launder(
+              reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(b) + Block::pairOffset(0))));
+          last = first + static_cast<std::size_t>(std::popcount(b->word())) * sizeof(Pair);
+          stride = sizeof(Pair);
+          return true;
+        }
+        pushFitting(b);
+        continue;
+      }
+      switch (kindOfTag(tag)) {
+        case Kind::Leaf:
+          first = reinterpret_cast<const std::byte*>(&n.leaf());
+          last = first + sizeof(L<K, V>);
+          stride = sizeof(L<K, V>);
+          return true;
+        case Kind::Collision:
+          if (n.bucketSize() == 0) break;
+          first = reinterpret_cast<const std::byte*>(n.bucket());
+          last = first + static_cast<std::size_t>(n.bucketSize()) * sizeof(L<K, V>);
+          stride = sizeof(L<K, V>);
+          return true;
+        case Kind::BitmapIndexed:
+        case Kind::Full:
+          pushLoose(blockOf(n.node()));
+          break;
+        case Kind::Empty:
+          break;  // never a child in a valid trie; nothing to visit
+      }
+    }
+    return false;
+  }
+
  private:
+  // A branch's children not visited yet. A loose branch may have more
+  // children than `nodes` has bits: the rest come in later windows.
   struct Frame {
-    std::uint32_t left;               // the children not visited yet
-    std::uint64_t pairs;              // their pair mask, the next child's bit lowest
-    const Map* sub;                   // the next child node
-    const InlinePair<K, V>* pair;     // the next pair
+    std::uint64_t nodes;  // bit i: the i-th child from here on is a node; a stop bit above the last
+    const Map* sub;       // the next child node
+    const Pair* pair;     // the next pair
+    std::size_t more;     // the children of a loose branch past those in `nodes`
   };
-  std::array<Frame, kMaxBranchDepth> stack_{};
-  int depth_ = 0;
+  static constexpr std::size_t kWindow = 62;  // children a loose branch's window holds
+
+  const Frame* topFrame() const noexcept { return top_; }
+
+  static const Block* blockOf(const array::BlockHeader* node) noexcept {
+    // The caller has tested the tag: hide from the optimiser that a handle
+    // may point at the static 16-byte empty node, which is never read here.
+    __asm__("" : "+r"(node));
+    return static_cast<const Block*>(node);
+  }
+  static const std::byte* pairBytes(const Pair* p) noexcept { return reinterpret_cast<const std::byte*>(&p->pair); }
+
+  // A branch that fits its bitmap: at most 32 children, the pairs in pairMask.
+  void pushFitting(const Block* b) {
+    if (top_ - stack_ >= kMaxBranchDepth - 1) checkDepth(b);
+    const std::uint64_t stop = std::uint64_t{1} << std::popcount(b->word());
+    *top_++ = Frame{(~std::uint64_t{b->pairMask} & (stop - 1)) | stop, b->subs(), b->pairs(), 0};
+  }
+  // A loose branch: every child a node, `aux` of them.
+  void pushLoose(const Block* b) {
+    if (top_ - stack_ >= kMaxBranchDepth - 1) checkDepth(b);
+    *top_++ = Frame{1, b->subs(), nullptr, b->aux};
+    leave(top_[-1]);
+  }
+  // A frame whose window is done: the next window of a loose branch, or the
+  // frame goes.
+  void leave(Frame& f) noexcept {
+    if (f.more == 0) {
+      --top_;
+      return;
+    }
+    const std::size_t n = f.more < kWindow ? f.more : kWindow;
+    f.nodes = (std::uint64_t{2} << n) - 1;
+    f.more -= n;
+  }
+  // Entering the 13th branch level (or a 14th, which the check here keeps
+  // out): no child may be a branch.
+  [[gnu::cold]] [[gnu::noinline]] void checkDepth(const Block* b) const {
+    if (top_ - stack_ >= kMaxBranchDepth) throwTrieTooDeep();
+    const Map* subs = b->subs();
+    for (std::size_t i = 0, e = b->subCount(); i < e; ++i) {
+      const Kind k = subs[i].kind();
+      if (k == Kind::BitmapIndexed || k == Kind::Full) throwTrieTooDeep();
+    }
+  }
+
+  Frame stack_[kMaxBranchDepth];
+  Frame* top_ = stack_;
 };
 
 // The Leaf and Collision nodes of a trie in trie order, one at a time. It
@@ -190,13 +290,24 @@ class PairCursor {
 
   PairCursor() noexcept = default;  // past the end
   explicit PairCursor(Map root) : root_(std::move(root)) {
-    if (root_.kind() == Kind::Empty) return;
-    if (root_.kind() == Kind::Leaf || root_.kind() == Kind::Collision) {
-      enter(LeafView<K, V>{&root_, nullptr}, 1);  // points into the root node, which is on the heap
-      return;
+    switch (root_.kind()) {
+      case Kind::Empty:
+        return;
+      case Kind::Leaf:  // points into the root node, which is on the heap
+        cur_ = reinterpret_cast<const std::byte*>(&root_.leaf());
+        end_ = cur_ + sizeof(Pair);
+        stride_ = sizeof(Pair);
+        return;
+      case Kind::Collision:
+        cur_ = reinterpret_cast<const std::byte*>(root_.bucket());
+        end_ = cur_ + static_cast<std::size_t>(root_.bucketSize()) * sizeof(Pair);
+        stride_ = sizeof(Pair);
+        if (cur_ == end_) cur_ = nullptr;
+        return;
+      default:
+        stack_.push(root_);
+        seek();
     }
-    stack_.push(root_);
-    seek();
   }
 
   const Pair* pair() const noexcept { return reinterpret_cast<const Pair*>(cur_); }
@@ -205,35 +316,13 @@ class PairCursor {
   void advance() {
     cur_ += stride_;
     if (cur_ != end_) return;
-    cur_ = end_ = nullptr;
     seek();
   }
 
  private:
-  void enter(const LeafView<K, V>& n, std::size_t run) noexcept {
-    if (n.pair != nullptr) {
-      stride_ = sizeof(InlinePair<K, V>);
-      cur_ = reinterpret_cast<const std::byte*>(&n.pair->pair);
-      end_ = cur_ + run * stride_;
-    } else if (n.node->kind() == Kind::Leaf) {
-      stride_ = sizeof(Pair);
-      cur_ = reinterpret_cast<const std::byte*>(&n.node->leaf());
-      end_ = cur_ + stride_;
-    } else {
-      stride_ = sizeof(Pair);
-      cur_ = reinterpret_cast<const std::byte*>(n.node->bucket());
-      end_ = cur_ + static_cast<std::size_t>(n.node->bucketSize()) * stride_;
-    }
-  }
-  // Moves to the first pair of the next Leaf, Collision or run of pairs.
+  // Moves to the first pair of the next run, or past the end.
   void seek() {
-    LeafView<K, V> n;
-    std::size_t run = 1;
-    while (stack_.template next<true>(n, &run)) {
-      enter(n, run);
-      if (cur_ != end_) return;
-      cur_ = end_ = nullptr;
-    }
+    if (!stack_.nextRun(cur_, end_, stride_)) cur_ = nullptr;
   }
 
   Map root_;
