@@ -149,7 +149,7 @@ const Operation operations[] = {
      [](const Keys&, const Map& m, std::int64_t r) {
        for (std::int64_t i = 0; i < r; ++i) {
          std::int64_t s = 0;
-         for (const auto& [k, v] : m) s += v.force();
+         for (const auto& [k, v] : m) s += k + v.force();
          benchmark::DoNotOptimize(s);
        }
      }},
