@@ -509,50 +509,57 @@ class HashMap {
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
       pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
-      switch (static_cast<Kind>(n->tag())) {
-        case Kind::Leaf:
-          delete static_cast<detail::LeafBlock<K, V>*>(n);
-          break;
-        case Kind::Collision:
-          detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
-          break;
-        case Kind::Empty:
-          break;
-        default: {
-          auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
-          const HashMap* c = b->subs();
-          const std::size_t ns = b->subCount();
-          // A handle moved out is the empty node, which is immortal: its
-          // release says false.
-          auto drop = [&pending](array::BlockHeader* child) {
-            if (child->release()) {
-              child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
-              pending = child;
-            }
-          };
-          // Four at a time: the loop's own steps cost as much as a release.
-          std::size_t i = 0;
-          for (; i + 4 <= ns; i += 4) {
-            drop(c[i].p_);
-            drop(c[i + 1].p_);
-            drop(c[i + 2].p_);
-            drop(c[i + 3].p_);
-          }
-          for (; i < ns; ++i) drop(c[i].p_);
-          if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
-            detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
-            const auto np = static_cast<std::size_t>(std::popcount(b->pairMask));
-            std::size_t j = 0;
-            for (; j + 2 <= np; j += 2) {
-              detail::destroyPair(ps[j]);
-              detail::destroyPair(ps[j + 1]);
-            }
-            if (j < np) detail::destroyPair(ps[j]);
-          }
-          detail::BranchBlock<K, V>::freeStorage(b);
-          break;
+      // The branches read by their masks (the odd tags) are most of what a
+      // trie frees: they are told apart first.
+      const std::uint8_t tag = n->tag();
+      std::size_t ns;
+      if ((tag & 1u) != 0) {
+        ns = static_cast<std::size_t>(std::popcount(static_cast<detail::BranchBlock<K, V>*>(n)->nodeMap()));
+      } else if (tag >= detail::kLooseBitmapIndexedTag) {
+        ns = static_cast<detail::BranchBlock<K, V>*>(n)->aux;
+      } else {
+        switch (static_cast<Kind>(tag)) {
+          case Kind::Leaf:
+            delete static_cast<detail::LeafBlock<K, V>*>(n);
+            break;
+          case Kind::Collision:
+            detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
+            break;
+          default:
+            break;
         }
+        continue;
       }
+      auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
+      const HashMap* c = b->subs();
+      // A handle moved out is the empty node, which is immortal: its
+      // release says false.
+      auto drop = [&pending](array::BlockHeader* child) {
+        if (child->release()) {
+          child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
+          pending = child;
+        }
+      };
+      // Four at a time: the loop's own steps cost as much as a release.
+      std::size_t i = 0;
+      for (; i + 4 <= ns; i += 4) {
+        drop(c[i].p_);
+        drop(c[i + 1].p_);
+        drop(c[i + 2].p_);
+        drop(c[i + 3].p_);
+      }
+      for (; i < ns; ++i) drop(c[i].p_);
+      if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
+        detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
+        const auto np = static_cast<std::size_t>(std::popcount(b->pairMask));
+        std::size_t j = 0;
+        for (; j + 2 <= np; j += 2) {
+          detail::destroyPair(ps[j]);
+          detail::destroyPair(ps[j + 1]);
+        }
+        if (j < np) detail::destroyPair(ps[j]);
+      }
+      detail::BranchBlock<K, V>::freeStorage(b);
     }
   }
 
@@ -1001,7 +1008,7 @@ bool keepsShape(const BranchBlock<K, V>* src, std::size_t i, std::uint8_t tag, s
 // tag, bitmap and masks src's own. The pairs are copied first: when a copy
 // throws, the new block is freed and c is left to the caller.
 template <class K, class V>
-HashMap<K, V> replaceSub(const BranchBlock<K, V>* src, std::size_t r, HashMap<K, V>& c) {
+[[gnu::always_inline]] inline HashMap<K, V> replaceSub(const BranchBlock<K, V>* src, std::size_t r, HashMap<K, V>& c) {
   using Block = BranchBlock<K, V>;
   using Map = HashMap<K, V>;
   const std::uint32_t mask = src->pairMask;
