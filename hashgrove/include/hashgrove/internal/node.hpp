@@ -532,23 +532,39 @@ class HashMap {
       }
       auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
       const HashMap* c = b->subs();
-      // A handle moved out is the empty node, which is immortal: its
-      // release says false.
-      auto drop = [&pending](array::BlockHeader* child) {
-        if (child->release()) {
-          child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
-          pending = child;
-        }
+      auto push = [&pending](array::BlockHeader* child) {
+        child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
+        pending = child;
       };
-      // Four at a time: the loop's own steps cost as much as a release.
+      // The children of a node freed after a persistent update are mostly
+      // held by the new version too, those of a map dropped whole mostly
+      // not: the first child's count picks the loop. A handle moved out is
+      // the empty node, which is immortal and never counted. Four at a
+      // time: the loop's own steps cost as much as a release.
       std::size_t i = 0;
-      for (; i + 4 <= ns; i += 4) {
-        drop(c[i].p_);
-        drop(c[i + 1].p_);
-        drop(c[i + 2].p_);
-        drop(c[i + 3].p_);
+      if (ns != 0 && c[0].p_->useCount() != 1) {
+        auto drop = [&push](array::BlockHeader* child) {
+          if (!child->isImmortal() && child->releaseShared()) push(child);
+        };
+        for (; i + 4 <= ns; i += 4) {
+          drop(c[i].p_);
+          drop(c[i + 1].p_);
+          drop(c[i + 2].p_);
+          drop(c[i + 3].p_);
+        }
+        for (; i < ns; ++i) drop(c[i].p_);
+      } else {
+        auto drop = [&push](array::BlockHeader* child) {
+          if (child->release()) push(child);
+        };
+        for (; i + 4 <= ns; i += 4) {
+          drop(c[i].p_);
+          drop(c[i + 1].p_);
+          drop(c[i + 2].p_);
+          drop(c[i + 3].p_);
+        }
+        for (; i < ns; ++i) drop(c[i].p_);
       }
-      for (; i < ns; ++i) drop(c[i].p_);
       if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
         detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
         const auto np = static_cast<std::size_t>(std::popcount(b->pairMask));
