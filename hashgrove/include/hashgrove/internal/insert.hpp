@@ -186,7 +186,9 @@ HashMap<K, V> insertAtBranch(Hash h, const K& k, const basis::Lazy<V>& v, Shift 
     return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, k, v,
                                 tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb);
   }
-  const std::uint8_t tag = tagOf(t.kind());
+  // The kind's tag of a branch read by its masks: a Full one of nodes only is Full.
+  const std::uint8_t own = t.node()->tag();
+  const std::uint8_t tag = own == kFullOfNodesTag ? tagOf(Kind::Full) : own;
   const auto f = static_cast<std::uint32_t>(bit);
   const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
   if (p.hash != h) return editBranch<K, V>(t, BranchEdit::Replace, i, twoPairs(nextShift(s), h, k, v, p), tag, b, f);

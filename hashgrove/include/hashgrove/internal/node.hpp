@@ -78,6 +78,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -306,10 +307,10 @@ class BranchBlock final : public BlockHeader {
   // Frees the memory; the caller has released the handles and destroyed the pairs.
   static void freeStorage(BranchBlock* b) noexcept {
     b->~BranchBlock();
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kAlign > alignof(std::max_align_t)) {
       ::operator delete(static_cast<void*>(b), std::align_val_t(kAlign));
     } else {
-      ::operator delete(static_cast<void*>(b));
+      std::free(static_cast<void*>(b));
     }
   }
   // Sets the tag (BitmapIndexed or Full), bitmap and masks of a branch that
@@ -326,10 +327,13 @@ class BranchBlock final : public BlockHeader {
                            std::uint32_t aux, std::uint32_t references) {
     const std::size_t bytes = pairOffset(subs) + np * sizeof(Pair);
     void* mem;
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kAlign > alignof(std::max_align_t)) {
       mem = ::operator new(bytes, std::align_val_t(kAlign));
     } else {
-      mem = ::operator new(bytes);
+      // Raw storage of the block's own size, taken where operator new would
+      // take it, without the call through it: a path copy makes one per level.
+      mem = std::malloc(bytes);
+      if (mem == nullptr) throw std::bad_alloc();
     }
     return ::new (mem) BranchBlock(tag, word, mask, aux, references);
   }
@@ -1240,7 +1244,7 @@ template <class K, class V>
 HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
                          std::uint64_t word, std::uint32_t fragmentBit = 0) {
   const auto* src = static_cast<const BranchBlock<K, V>*>(t.node());
-  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
+  const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
   if (edit == BranchEdit::Replace && !newIsPair && keepsShape(src, i, tag, word)) {
     return replaceSub(src, src->subRank(i), c);
   }
@@ -1268,7 +1272,7 @@ HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_
 template <class K, class V>
 void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
                    std::uint64_t word, std::uint32_t fragmentBit = 0) {
-  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
+  const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
   HashMap<K, V> none;
   t = editBranchWith<K, V>(
       t, edit, i, newIsPair, [&c](InlinePair<K, V>* dst) { movePairOut(dst, c); }, newIsPair ? none : c, tag, word,
