@@ -1,7 +1,9 @@
 // A key's hash, its `==` or a combining function that throws part way
 // through an update leaves a map handed over by value (`m = op(..., std::move(m))`)
 // with exactly the pairs it had, whether the update would have written into
-// the map's own nodes in place or copied a shared path.
+// the map's own nodes in place or copied a shared path. A key or value whose
+// copy throws part way through an insertion or deletion leaves the map given
+// whole, and the nodes half built are freed.
 
 #include <gtest/gtest.h>
 
@@ -343,6 +345,122 @@ TEST(MovedMapUnderThrowingUserCode, TheSetKeepsItsElements) {
         }
       }
       EXPECT_TRUE(completed);
+    }
+  }
+}
+
+// A key and value type whose copies may throw (the same countdown as above);
+// its moves never throw.
+struct Brittle {
+  int id = 0;
+  std::uint64_t hash = 0;
+  Brittle(int i, std::uint64_t h) : id(i), hash(h) {}
+  Brittle(const Brittle& o) : id(o.id), hash(o.hash) { mayThrow(); }
+  Brittle(Brittle&&) noexcept = default;
+  Brittle& operator=(const Brittle& o) {
+    mayThrow();
+    id = o.id;
+    hash = o.hash;
+    return *this;
+  }
+  Brittle& operator=(Brittle&&) noexcept = default;
+  ~Brittle() = default;
+  friend bool operator==(const Brittle& a, const Brittle& b) { return a.id == b.id; }
+};
+
+}  // namespace
+
+template <>
+struct basis::Hashable<Brittle> {
+  static std::int64_t hash(const Brittle& k) { return static_cast<std::int64_t>(k.hash); }
+  static std::int64_t hashWithSalt(std::int64_t s, const Brittle& k) {
+    return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash));
+  }
+};
+
+namespace {
+
+using BrittleMap = hashgrove::internal::HashMap<Brittle, Brittle>;
+
+// The sample keys, each bound to a value of its own id plus 1000.
+BrittleMap freshBrittleMap() {
+  BrittleMap m;
+  for (const Fragile& k : sampleKeys()) {
+    m = hashgrove::lazy::insert(Brittle(k.id, k.hash), Brittle(k.id + 1000, 0), std::move(m));
+  }
+  return m;
+}
+
+Pairs pairsOf(const BrittleMap& m) {
+  Pairs out;
+  for (const auto& [k, v] : m) out.emplace_back(k.id, v.force().id);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every update copies keys and values into the nodes it builds; with the
+// n-th copy throwing, for every n until the update completes, the map given
+// keeps its pairs (and AddressSanitizer sees no node left behind).
+TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
+  struct Target {
+    const char* name;
+    Brittle key;
+  };
+  const Target targets[] = {
+      {"new, two levels down", Brittle(500, 500)},
+      {"new, beside a pair it pushes down", Brittle(501, 3 * 33 + (std::uint64_t{1} << 20))},
+      {"in a pair", Brittle(3, 3 * 33)},
+      {"new, the hash of a pair", Brittle(300, 3 * 33)},
+      {"in a bucket", Brittle(102, 7 * 33)},
+      {"new, into a bucket", Brittle(104, 7 * 33)},
+      {"new, beside a bucket", Brittle(400, 7 * 33 + (std::uint64_t{1} << 40))},
+  };
+  namespace lazy = hashgrove::lazy;
+  using Update = std::function<BrittleMap(BrittleMap&, const Brittle&)>;
+  const std::pair<const char*, Update> updates[] = {
+      {"insert", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), m); }},
+      {"insert moved", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), std::move(m)); }},
+      {"delete", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, m); }},
+      {"delete moved", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, std::move(m)); }},
+  };
+  const Pairs before = pairsOf(freshBrittleMap());
+  auto check = [&before](const char* op, const Update& update, const Brittle& target, bool keepCopy) {
+    bool completed = false;
+    for (long n = 0; n < 10000 && !completed; ++n) {
+      BrittleMap m = freshBrittleMap();
+      std::optional<BrittleMap> copy;
+      if (keepCopy) copy = m;
+      BrittleMap result;
+      callsBeforeThrow = n;
+      try {
+        result = update(m, target);
+        completed = true;
+      } catch (const Boom&) {
+      }
+      callsBeforeThrow = -1;
+      if (copy) {
+        EXPECT_EQ(pairsOf(*copy), before) << "a throw at copy " << n << " changed a shared map";
+      }
+      if (!completed) {
+        ASSERT_EQ(pairsOf(m), before) << "a throw at copy " << n << " lost or changed pairs";
+        continue;
+      }
+      Pairs expected = before;
+      std::erase_if(expected, [&](const auto& p) { return p.first == target.id; });
+      if (op[0] == 'i') {
+        expected.emplace_back(target.id, 9);
+        std::sort(expected.begin(), expected.end());
+      }
+      EXPECT_EQ(pairsOf(result), expected);
+    }
+    EXPECT_TRUE(completed);
+  };
+  for (const Target& t : targets) {
+    for (const auto& [op, update] : updates) {
+      for (bool keepCopy : {false, true}) {
+        SCOPED_TRACE(std::string(op) + " " + t.name + (keepCopy ? ", the map shared" : ""));
+        check(op, update, t.key, keepCopy);
+      }
     }
   }
 }

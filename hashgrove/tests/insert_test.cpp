@@ -159,6 +159,46 @@ TEST(Insertion, InsertNewKeyNeverComparesKeys) {
   EXPECT_EQ(lookup(key(5, 3), leafToBucket)->force(), 5);
 }
 
+// A damaged trie still takes the key where its path leads: down a chain of
+// one-child branches deeper than a hash has fragments (past them every
+// fragment is 0), or into an Empty node held as a branch's child. The map
+// given is unchanged.
+TEST(Insertion, DamagedTriesTakeTheKeyWhereThePathLeads) {
+  auto chain = [](int levels) {
+    Map m = singleton(key(0, 0), 0);
+    for (int i = 0; i < levels; ++i) m = BitmapIndexed(1, array::singleton(m));
+    return m;
+  };
+  struct Case {
+    const char* name;
+    Map map;
+    Key key;
+    std::int64_t sizeAfter;
+  };
+  const Case cases[] = {
+      {"a bucket at the end of 40 levels", chain(40), key(5, 0), 2},
+      {"the pair at the end of 40 levels replaced", chain(40), key(0, 0), 1},
+      {"a new pair at the top of 40 levels", chain(40), key(6, 1), 2},
+      {"an Empty child", BitmapIndexed(0b1000, array::singleton(Map())), key(3, 3), 1},
+      {"beside an Empty child", BitmapIndexed(0b1000, array::singleton(Map())), key(2, 2), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t sizeBefore = size(c.map);
+    Map m = insert(c.key, 7, c.map);
+    EXPECT_EQ(size(m), c.sizeAfter);
+    ASSERT_TRUE(lookup(c.key, m).has_value());
+    EXPECT_EQ(lookup(c.key, m)->force(), 7);
+    EXPECT_EQ(size(c.map), sizeBefore);
+    EXPECT_FALSE(lookup(c.key, c.map).has_value() && lookup(c.key, c.map)->force() == 7);
+  }
+  // The Empty child on the path became the new key's pair.
+  const Map withEmptyChild = BitmapIndexed(0b1000, array::singleton(Map()));
+  Map filled = insert(key(3, 3), 7, withEmptyChild);
+  ASSERT_EQ(filled.childCount(), 1);
+  EXPECT_TRUE(filled.childIsPair(0));
+}
+
 TEST(Insertion, TwoRejectsEqualHashes) {
   Map leaf = insert(key(1, 5), 1, Map());
   EXPECT_THROW((two<Key, int>(0, 5, key(2, 5), 2, 5, leaf)), std::invalid_argument);

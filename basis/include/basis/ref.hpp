@@ -114,6 +114,10 @@ class RefCounted {
     }
     return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
+  // release() of an object the caller knows not to be immortal and expects
+  // to be held elsewhere too (a child of a node that a persistent update
+  // copied): one locked decrement, the count not read first.
+  bool releaseShared() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
   // The current count; 1 means the caller's reference is the only one. An
   // immortal object's is 2^30.
   std::uint32_t useCount() const noexcept { return refs_.load(std::memory_order_acquire); }

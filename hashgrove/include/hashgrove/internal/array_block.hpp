@@ -60,7 +60,9 @@ inline constexpr std::uint8_t kEmptyTag = 0;
 class BlockHeader : public basis::RefCounted {
  public:
   struct EmptyNode {};
-  constexpr BlockHeader(std::uint8_t tag, std::uint64_t word) noexcept : RefCounted(tag, word) {}
+  // A fresh block under `references` references its maker holds.
+  constexpr BlockHeader(std::uint8_t tag, std::uint64_t word, std::uint32_t references = 0) noexcept
+      : RefCounted(tag, word, references) {}
   constexpr explicit BlockHeader(EmptyNode) noexcept : RefCounted(Immortal{}, kEmptyTag, 0) {}
   BlockHeader(const BlockHeader&) = delete;
   BlockHeader& operator=(const BlockHeader&) = delete;

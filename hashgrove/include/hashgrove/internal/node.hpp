@@ -78,6 +78,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -274,23 +275,41 @@ class BranchBlock final : public BlockHeader {
     if (!fits(n, tag, word)) {
       HASHGROVE_ASSERT(mask == 0);
       if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
-      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word,
-                  static_cast<std::uint32_t>(n));
+      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word, 0,
+                  static_cast<std::uint32_t>(n), 0);
     }
     return allocate(mask, tag, word, nodeMapOf(word, mask));
   }
   // The same for a block that fits, its nodeMap known.
   static BranchBlock* allocate(std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) {
-    const std::uint8_t t = tag == tagOf(Kind::Full) && nodes == fullBitmap ? kFullOfNodesTag : tag;
-    return make(static_cast<std::size_t>(std::popcount(word)), mask, t, word, nodes);
+    const auto np = static_cast<std::size_t>(std::popcount(mask));
+    return make(static_cast<std::size_t>(std::popcount(word)) - np, np, tagFor(tag, nodes), word, mask, nodes, 0);
+  }
+  // A block that fits, of `subs` handles and `np` pairs (the bits of nodes
+  // and of mask), its tag already chosen (see `tagFor`): counted once for
+  // its maker, who hands it to HashMap::adoptCounted.
+  static BranchBlock* allocateCounted(std::size_t subs, std::size_t np, std::uint8_t tag, std::uint64_t word,
+                                      std::uint32_t mask, std::uint32_t nodes) {
+    return make(subs, np, tag, word, mask, nodes, 1);
+  }
+  // The tag of a branch that fits: Full of nodes only is told apart.
+  static constexpr std::uint8_t tagFor(std::uint8_t tag, std::uint32_t nodes) noexcept {
+    return tag == tagOf(Kind::Full) && nodes == fullBitmap ? kFullOfNodesTag : tag;
+  }
+  // The pairs of a branch of `subs` handles.
+  Pair* pairsAfter(std::size_t subs) noexcept {
+    return std::launder(reinterpret_cast<Pair*>(reinterpret_cast<std::byte*>(this) + pairOffset(subs)));
+  }
+  const Pair* pairsAfter(std::size_t subs) const noexcept {
+    return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subs)));
   }
   // Frees the memory; the caller has released the handles and destroyed the pairs.
   static void freeStorage(BranchBlock* b) noexcept {
     b->~BranchBlock();
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kAlign > alignof(std::max_align_t)) {
       ::operator delete(static_cast<void*>(b), std::align_val_t(kAlign));
     } else {
-      ::operator delete(static_cast<void*>(b));
+      std::free(static_cast<void*>(b));
     }
   }
   // Sets the tag (BitmapIndexed or Full), bitmap and masks of a branch that
@@ -303,19 +322,23 @@ class BranchBlock final : public BlockHeader {
   }
 
  private:
-  static BranchBlock* make(std::size_t n, std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t aux) {
-    const auto np = static_cast<std::size_t>(std::popcount(mask));
-    const std::size_t bytes = pairOffset(n - np) + np * sizeof(Pair);
+  static BranchBlock* make(std::size_t subs, std::size_t np, std::uint8_t tag, std::uint64_t word, std::uint32_t mask,
+                           std::uint32_t aux, std::uint32_t references) {
+    const std::size_t bytes = pairOffset(subs) + np * sizeof(Pair);
     void* mem;
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kAlign > alignof(std::max_align_t)) {
       mem = ::operator new(bytes, std::align_val_t(kAlign));
     } else {
-      mem = ::operator new(bytes);
+      // Raw storage of the block's own size, taken where operator new would
+      // take it, without the call through it: a path copy makes one per level.
+      mem = std::malloc(bytes);
+      if (mem == nullptr) throw std::bad_alloc();
     }
-    return ::new (mem) BranchBlock(tag, word, mask, aux);
+    return ::new (mem) BranchBlock(tag, word, mask, aux, references);
   }
-  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t mask, std::uint32_t aux) noexcept
-      : BlockHeader(tag, word), pairMask(mask), aux(aux) {}
+  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t mask, std::uint32_t aux,
+              std::uint32_t references) noexcept
+      : BlockHeader(tag, word, references), pairMask(mask), aux(aux) {}
   ~BranchBlock() = default;
 };
 static_assert(sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) == 24);
@@ -489,35 +512,73 @@ class HashMap {
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
       pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
-      switch (static_cast<Kind>(n->tag())) {
-        case Kind::Leaf:
-          delete static_cast<detail::LeafBlock<K, V>*>(n);
-          break;
-        case Kind::Collision:
-          detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
-          break;
-        case Kind::Empty:
-          break;
-        default: {
-          auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
-          const HashMap* c = b->subs();
-          for (std::size_t i = 0, e = b->subCount(); i < e; ++i) {
-            // A handle moved out is the empty node, which is immortal:
-            // its release says false.
-            array::BlockHeader* child = c[i].p_;
-            if (child->release()) {
-              child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
-              pending = child;
-            }
-          }
-          if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
-            detail::InlinePair<K, V>* ps = b->pairs();
-            for (std::size_t i = 0, e = b->pairCount(); i < e; ++i) detail::destroyPair(ps[i]);
-          }
-          detail::BranchBlock<K, V>::freeStorage(b);
-          break;
+      // The branches read by their masks (the odd tags) are most of what a
+      // trie frees: they are told apart first.
+      const std::uint8_t tag = n->tag();
+      std::size_t ns;
+      if ((tag & 1u) != 0) {
+        ns = static_cast<std::size_t>(std::popcount(static_cast<detail::BranchBlock<K, V>*>(n)->nodeMap()));
+      } else if (tag >= detail::kLooseBitmapIndexedTag) {
+        ns = static_cast<detail::BranchBlock<K, V>*>(n)->aux;
+      } else {
+        switch (static_cast<Kind>(tag)) {
+          case Kind::Leaf:
+            delete static_cast<detail::LeafBlock<K, V>*>(n);
+            break;
+          case Kind::Collision:
+            detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
+            break;
+          default:
+            break;
         }
+        continue;
       }
+      auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
+      const HashMap* c = b->subs();
+      auto push = [&pending](array::BlockHeader* child) {
+        child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
+        pending = child;
+      };
+      // The children of a node freed after a persistent update are mostly
+      // held by the new version too, those of a map dropped whole mostly
+      // not: the first child's count picks the loop. A handle moved out is
+      // the empty node, which is immortal and never counted. Four at a
+      // time: the loop's own steps cost as much as a release.
+      std::size_t i = 0;
+      if (ns != 0 && c[0].p_->useCount() != 1) {
+        auto drop = [&push](array::BlockHeader* child) {
+          if (!child->isImmortal() && child->releaseShared()) push(child);
+        };
+        for (; i + 4 <= ns; i += 4) {
+          drop(c[i].p_);
+          drop(c[i + 1].p_);
+          drop(c[i + 2].p_);
+          drop(c[i + 3].p_);
+        }
+        for (; i < ns; ++i) drop(c[i].p_);
+      } else {
+        auto drop = [&push](array::BlockHeader* child) {
+          if (child->release()) push(child);
+        };
+        for (; i + 4 <= ns; i += 4) {
+          drop(c[i].p_);
+          drop(c[i + 1].p_);
+          drop(c[i + 2].p_);
+          drop(c[i + 3].p_);
+        }
+        for (; i < ns; ++i) drop(c[i].p_);
+      }
+      if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
+        detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
+        const auto np = static_cast<std::size_t>(std::popcount(b->pairMask));
+        std::size_t j = 0;
+        for (; j + 2 <= np; j += 2) {
+          detail::destroyPair(ps[j]);
+          detail::destroyPair(ps[j + 1]);
+        }
+        if (j < np) detail::destroyPair(ps[j]);
+      }
+      detail::BranchBlock<K, V>::freeStorage(b);
     }
   }
 
@@ -900,13 +961,183 @@ class GatheredBranch {
 // How `editBranch` changes the children of a branch at position i.
 enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 
-// The core of the edits: the new child is the pair `emitPair` constructs at
-// the address it is given (newIsPair), or the node c. With `steal`, t is a
-// branch held once that its owner replaces by the result.
+// Copies the n pairs at `in` to `out`, or moves them with `move` (given
+// only where a move cannot throw). When a copy throws, the pairs made are
+// destroyed and the exception passes on.
+template <class K, class V>
+inline void takePairs(InlinePair<K, V>* out, const InlinePair<K, V>* in, std::size_t n, bool move) {
+  using Pair = InlinePair<K, V>;
+  if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
+    if (move) {
+      for (std::size_t k = 0; k < n; ++k) ::new (static_cast<void*>(out + k)) Pair(std::move(const_cast<Pair&>(in[k])));
+      return;
+    }
+  }
+  std::size_t k = 0;
+  try {
+    for (; k < n; ++k) copyPair(out + k, in[k]);
+  } catch (...) {
+    for (std::size_t j = 0; j < k; ++j) out[j].~Pair();
+    throw;
+  }
+}
+
+// Shares the n handles at `in` into `out`: each node's count goes up.
+template <class K, class V>
+[[gnu::always_inline]] inline void shareHandles(HashMap<K, V>* out, const HashMap<K, V>* in, std::size_t n) noexcept {
+  auto share = [](HashMap<K, V>* dst, const HashMap<K, V>& h) {
+    auto* p = const_cast<array::BlockHeader*>(h.node());
+    // The empty node is the only immortal one: its count never moves.
+    if (!p->isImmortal()) [[likely]] p->retain();
+    ::new (static_cast<void*>(dst)) HashMap<K, V>(HashMap<K, V>::adoptCounted(p));
+  };
+  // Four at a time: the loop's own steps cost as much as a count's rise.
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    share(out + k, in[k]);
+    share(out + k + 1, in[k + 1]);
+    share(out + k + 2, in[k + 2]);
+    share(out + k + 3, in[k + 3]);
+  }
+  for (; k < n; ++k) share(out + k, in[k]);
+}
+
+// The same, or with `move` the handles move out, leaving the empty node.
+template <class K, class V>
+[[gnu::always_inline]] inline void takeHandles(HashMap<K, V>* out, HashMap<K, V>* in, std::size_t n, bool move) noexcept {
+  if (move) {
+    for (std::size_t k = 0; k < n; ++k) ::new (static_cast<void*>(out + k)) HashMap<K, V>(std::move(in[k]));
+    return;
+  }
+  shareHandles(out, static_cast<const HashMap<K, V>*>(in), n);
+}
+
+// Whether replacing child i of the branch src by a node (no Leaf), under
+// the tag and word given, leaves src's tag, bitmap and masks as they are:
+// src fits its bitmap, child i is a node, and the tag and word are src's.
+template <class K, class V>
+bool keepsShape(const BranchBlock<K, V>* src, std::size_t i, std::uint8_t tag, std::uint64_t word) noexcept {
+  const std::uint8_t own = src->tag();
+  return own < kLooseBitmapIndexedTag && own == BranchBlock<K, V>::tagFor(tag, src->nodeMap()) &&
+         word == src->word() && !src->isPair(i);
+}
+
+// The branch src (see `keepsShape`) with its handle number r replaced by the
+// node c, which it takes: the pairs copied, the other handles shared, the
+// tag, bitmap and masks src's own. The pairs are copied first: when a copy
+// throws, the new block is freed and c is left to the caller.
+template <class K, class V>
+[[gnu::always_inline]] inline HashMap<K, V> replaceSub(const BranchBlock<K, V>* src, std::size_t r, HashMap<K, V>& c) {
+  using Block = BranchBlock<K, V>;
+  using Map = HashMap<K, V>;
+  const std::uint32_t mask = src->pairMask;
+  const std::uint32_t nodes = src->nodeMap();
+  const auto ns = static_cast<std::size_t>(std::popcount(nodes));
+  const auto np = static_cast<std::size_t>(std::popcount(mask));
+  Block* b = Block::allocateCounted(ns, np, src->tag(), src->word(), mask, nodes);
+  if (np != 0) {
+    try {
+      takePairs(b->pairsAfter(ns), src->pairsAfter(ns), np, false);
+    } catch (...) {
+      Block::freeStorage(b);
+      throw;
+    }
+  }
+  Map* out = b->subs();
+  const Map* in = src->subs();
+  shareHandles(out, in, r);
+  ::new (static_cast<void*>(out + r)) Map(std::move(c));
+  shareHandles(out + r + 1, in + r + 1, ns - r - 1);
+  return Map::adoptCounted(b);
+}
+
+// `editBranchWith` where the source and the result fit their bitmaps: the
+// masks follow from the source's, the edited child's fragment being the one
+// bit the bitmaps differ in, or (Replace) the i-th bit of the bitmap.
+template <BranchEdit Edit, class K, class V, class EmitPair>
+HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::size_t i, bool newIsPair, EmitPair& emitPair,
+                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, std::uint32_t fragmentBit,
+                                bool steal) {
+  using Block = BranchBlock<K, V>;
+  using Pair = InlinePair<K, V>;
+  using Map = HashMap<K, V>;
+  constexpr bool placesNew = Edit != BranchEdit::Remove;
+  if constexpr (!placesNew) newIsPair = false;
+  HASHGROVE_ASSERT(i < 32);
+  const std::uint32_t old = src->pairMask;
+  const std::uint32_t oldNodes = src->nodeMap();
+  const std::uint32_t at = std::uint32_t{1} << i;
+  const std::uint32_t low = at - 1;
+  const auto w = static_cast<std::uint32_t>(word);
+  const auto sw = static_cast<std::uint32_t>(src->word());
+  const bool oldIsPair = Edit != BranchEdit::Insert && (old & at) != 0;
+  const bool oldIsSub = Edit != BranchEdit::Insert && !oldIsPair;
+  const bool newIsSub = placesNew && !newIsPair;
+  std::uint32_t mask;
+  std::uint32_t nodes = oldNodes;
+  if constexpr (Edit == BranchEdit::Replace) {
+    mask = (old & ~at) | (newIsPair ? at : 0);
+    if (newIsPair != oldIsPair) {
+      const std::uint32_t f = fragmentBit != 0 ? fragmentBit : nthBit(w, i);
+      nodes = newIsPair ? nodes & ~f : nodes | f;
+    }
+  } else if constexpr (Edit == BranchEdit::Insert) {
+    mask = (old & low) | ((old & ~low) << 1) | (newIsPair ? at : 0);
+    if (newIsSub) nodes |= w & ~sw;
+  } else {
+    mask = (old & low) | ((old >> 1) & ~low);
+    nodes &= ~(sw & ~w);
+  }
+  const auto npOld = static_cast<std::size_t>(std::popcount(old));
+  const auto nsOld = static_cast<std::size_t>(std::popcount(oldNodes));
+  const auto pairsBefore = static_cast<std::size_t>(std::popcount(old & low));
+  const std::size_t subsBefore = i - pairsBefore;
+  const std::size_t ns = nsOld - oldIsSub + newIsSub;
+  Block* b = Block::allocateCounted(ns, npOld - oldIsPair + newIsPair, Block::tagFor(tag, nodes), word, mask, nodes);
+  // The children before i, the new one, and those after the old one, as
+  // ranges of pairs and of handles. From a block its owner is about to drop,
+  // the children move instead of being copied (and released with the old
+  // block): a handle moved out leaves the empty node, a pair moved out stays
+  // to be destroyed.
+  const bool move = steal && std::is_nothrow_move_constructible_v<Pair>;
+  Pair* out = b->pairsAfter(ns);
+  const Pair* in = src->pairsAfter(nsOld);
+  const std::size_t skip = pairsBefore + oldIsPair;
+  try {
+    // The new pair is made first, while the source is still whole.
+    if (newIsPair) emitPair(out + pairsBefore);
+    try {
+      takePairs(out, in, pairsBefore, move);
+      try {
+        takePairs(out + pairsBefore + newIsPair, in + skip, npOld - skip, move);
+      } catch (...) {
+        for (std::size_t j = 0; j < pairsBefore; ++j) out[j].~Pair();
+        throw;
+      }
+    } catch (...) {
+      if (newIsPair) out[pairsBefore].~Pair();
+      throw;
+    }
+  } catch (...) {
+    Block::freeStorage(b);
+    throw;
+  }
+  Map* so = b->subs();
+  Map* si = const_cast<Map*>(src->subs());
+  takeHandles(so, si, subsBefore, move);
+  so += subsBefore;
+  if (newIsSub) ::new (static_cast<void*>(so++)) Map(std::move(c));
+  const std::size_t after = subsBefore + oldIsSub;
+  takeHandles(so, si + after, nsOld - after, move);
+  return Map::adoptCounted(b);
+}
+
+// `editBranchWith` where the source or the result is a loose branch: child
+// by child.
 template <class K, class V, class EmitPair>
-HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
-                             EmitPair&& emitPair, HashMap<K, V> c, std::uint8_t tag, std::uint64_t word,
-                             std::uint32_t fragmentBit = 0, bool steal = false) {
+[[gnu::noinline]] HashMap<K, V> editLooseBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
+                                                bool newIsPair, EmitPair& emitPair, HashMap<K, V>& c,
+                                                std::uint8_t tag, std::uint64_t word) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
@@ -922,88 +1153,7 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
     return j;
   };
   const bool placesNew = edit != BranchEdit::Remove;
-  if (!src->isLoose() && Block::fits(m, tag, word)) {
-    // The masks follow from the source's: the edited child's bit is the one
-    // bit the bitmaps differ in, or (Replace) the i-th bit of the bitmap.
-    const std::uint32_t low = Block::below(i);
-    const std::uint32_t old = src->pairMask;
-    const std::uint32_t newBit = newIsPair ? std::uint32_t{1} << i : 0;
-    std::uint32_t mask;
-    std::uint32_t nodes = src->nodeMap();
-    const auto w = static_cast<std::uint32_t>(word);
-    const auto sw = static_cast<std::uint32_t>(src->word());
-    if (edit == BranchEdit::Replace) {
-      mask = (old & ~(std::uint32_t{1} << i)) | newBit;
-      const std::uint32_t f = fragmentBit != 0 ? fragmentBit : nthBit(w, i);
-      nodes = newIsPair ? nodes & ~f : nodes | f;
-    } else if (edit == BranchEdit::Insert) {
-      mask = (old & low) | ((old & ~low) << 1) | newBit;
-      nodes |= newIsPair ? 0 : w & ~sw;
-    } else {
-      mask = (old & low) | ((old >> 1) & ~low);
-      nodes &= ~(sw & ~w);
-    }
-    Block* b = Block::allocate(mask, tag, word, nodes);
-    // The children before i, the new one, and those after the old one, as
-    // ranges of pairs and of handles.
-    const auto pairsBefore = static_cast<std::size_t>(std::popcount(old & low));
-    const bool oldIsPair = edit != BranchEdit::Insert && ((old >> i) & 1u) != 0;
-    const bool oldIsSub = edit != BranchEdit::Insert && !oldIsPair;
-    Pair* out = b->pairs();
-    const Pair* in = src->pairs();
-    const std::size_t np = src->pairCount();
-    // From a block its owner is about to drop, the children move instead of
-    // being copied (and released with the old block): a handle moved out
-    // leaves the empty node, a pair moved out stays to be destroyed.
-    const bool move = steal && std::is_nothrow_move_constructible_v<Pair>;
-    auto take = [move](Pair* dst, const Pair& p) {
-      if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
-        if (move) {
-          ::new (static_cast<void*>(dst)) Pair(std::move(const_cast<Pair&>(p)));
-          return;
-        }
-      } else {
-        static_cast<void>(move);  // a pair that may throw as it moves is copied
-      }
-      copyPair(dst, p);
-    };
-    // The new pair is made first, while the source is still whole.
-    const std::size_t skip = pairsBefore + (oldIsPair ? 1 : 0);
-    const std::size_t base = pairsBefore + (newIsPair ? 1 : 0);
-    std::size_t before = 0;
-    std::size_t after = 0;
-    bool madeNew = false;
-    try {
-      if (newIsPair) {
-        emitPair(out + pairsBefore);
-        madeNew = true;
-      }
-      for (; before < pairsBefore; ++before) take(out + before, in[before]);
-      for (; skip + after < np; ++after) take(out + base + after, in[skip + after]);
-    } catch (...) {
-      for (std::size_t j = 0; j < before; ++j) out[j].~Pair();
-      if (madeNew) out[pairsBefore].~Pair();
-      for (std::size_t j = 0; j < after; ++j) out[base + j].~Pair();
-      Block::freeStorage(b);
-      throw;
-    }
-    Map* so = b->subs();
-    Map* si = const_cast<Map*>(src->subs());
-    const std::size_t subsBefore = i - pairsBefore;
-    const std::size_t ns = src->subCount();
-    auto share = [move](Map* dst, Map& h) {
-      if (move) {
-        ::new (static_cast<void*>(dst)) Map(std::move(h));
-      } else {
-        ::new (static_cast<void*>(dst)) Map(h);
-      }
-    };
-    for (std::size_t k = 0; k < subsBefore; ++k) share(so++, si[k]);
-    if (placesNew && !newIsPair) ::new (static_cast<void*>(so++)) Map(std::move(c));
-    for (std::size_t k = subsBefore + (oldIsSub ? 1 : 0); k < ns; ++k) share(so++, si[k]);
-    return Map::adopt(b);
-  }
-  // A loose branch, as source or result: child by child.
+  Map leaf;
   std::uint32_t mask = 0;
   if (Block::fits(m, tag, word)) {
     for (std::size_t j = 0; j < m; ++j) {
@@ -1016,7 +1166,7 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
     auto* made = reinterpret_cast<Pair*>(room);
     emitPair(made);
     try {
-      c = makeLeaf<K, V>(made->hash, made->pair.key, made->pair.value);
+      leaf = makeLeaf<K, V>(made->hash, made->pair.key, made->pair.value);
     } catch (...) {
       made->~Pair();
       throw;
@@ -1024,6 +1174,7 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
     made->~Pair();
     newIsPair = false;
   }
+  Map& node = leaf.kind() == Kind::Leaf ? leaf : c;
   Block* b = Block::allocate(m, mask, tag, word);
   Pair* out = b->pairs();
   const Pair* inPairs = src->pairs();
@@ -1049,12 +1200,38 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
   for (std::size_t j = 0; j < m; ++j) {
     if (j < 32 && ((mask >> j) & 1u) != 0) continue;
     if (placesNew && j == i) {
-      ::new (static_cast<void*>(subs + k++)) Map(std::move(c));
+      ::new (static_cast<void*>(subs + k++)) Map(std::move(node));
     } else {
       ::new (static_cast<void*>(subs + k++)) Map(inSubs[src->subRank(from(j))]);
     }
   }
   return Map::adopt(b);
+}
+
+// The core of the edits: the new child is the pair `emitPair` constructs at
+// the address it is given (newIsPair), or the node c, moved from. With
+// `steal`, t is a branch held once that its owner replaces by the result.
+template <class K, class V, class EmitPair>
+HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
+                             EmitPair&& emitPair, HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word,
+                             std::uint32_t fragmentBit = 0, bool steal = false) {
+  using Block = BranchBlock<K, V>;
+  const auto* src = static_cast<const Block*>(t.node());
+  if (!src->isLoose()) {
+    const auto n = static_cast<std::size_t>(std::popcount(src->word()));
+    switch (edit) {
+      case BranchEdit::Replace:
+        if (!Block::fits(n, tag, word)) break;
+        return editFittingBranch<BranchEdit::Replace>(src, i, newIsPair, emitPair, c, tag, word, fragmentBit, steal);
+      case BranchEdit::Insert:
+        if (!Block::fits(n + 1, tag, word)) break;
+        return editFittingBranch<BranchEdit::Insert>(src, i, newIsPair, emitPair, c, tag, word, fragmentBit, steal);
+      case BranchEdit::Remove:
+        if (!Block::fits(n - 1, tag, word)) break;
+        return editFittingBranch<BranchEdit::Remove>(src, i, false, emitPair, c, tag, word, fragmentBit, steal);
+    }
+  }
+  return editLooseBranch<K, V>(t, edit, i, newIsPair, emitPair, c, tag, word);
 }
 
 // The branch t with child i replaced by c, with c inserted before child i, or
@@ -1065,22 +1242,27 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
 template <class K, class V>
 HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
                          std::uint64_t word, std::uint32_t fragmentBit = 0) {
-  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
-  HashMap<K, V>& leaf = c;
+  const auto* src = static_cast<const BranchBlock<K, V>*>(t.node());
+  const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
+  if (edit == BranchEdit::Replace && !newIsPair && keepsShape(src, i, tag, word)) {
+    return replaceSub(src, src->subRank(i), c);
+  }
+  HashMap<K, V> none;
   return editBranchWith<K, V>(
-      t, edit, i, newIsPair, [&leaf](InlinePair<K, V>* dst) { movePairOut(dst, leaf); },
-      newIsPair ? HashMap<K, V>() : std::move(c), tag, word, fragmentBit);
+      t, edit, i, newIsPair, [&c](InlinePair<K, V>* dst) { movePairOut(dst, c); }, newIsPair ? none : c, tag, word,
+      fragmentBit);
 }
 // The same with the new child the pair (h, k, v), built in the new block.
 template <class K, class V, class KK, class VV>
 HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v,
                              std::uint8_t tag, std::uint64_t word, std::uint32_t fragmentBit = 0) {
+  HashMap<K, V> none;
   return editBranchWith<K, V>(
       t, edit, i, true,
       [&](InlinePair<K, V>* dst) {
         ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
       },
-      HashMap<K, V>(), tag, word, fragmentBit);
+      none, tag, word, fragmentBit);
 }
 
 // The same edits of a branch t held once, written over t: its children
@@ -1089,23 +1271,24 @@ HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_
 template <class K, class V>
 void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
                    std::uint64_t word, std::uint32_t fragmentBit = 0) {
-  const bool newIsPair = edit != BranchEdit::Remove && c.kind() == Kind::Leaf;
-  HashMap<K, V>& leaf = c;
+  const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
+  HashMap<K, V> none;
   t = editBranchWith<K, V>(
-      t, edit, i, newIsPair, [&leaf](InlinePair<K, V>* dst) { movePairOut(dst, leaf); },
-      newIsPair ? HashMap<K, V>() : std::move(c), tag, word, fragmentBit, t.isUniqueNode());
+      t, edit, i, newIsPair, [&c](InlinePair<K, V>* dst) { movePairOut(dst, c); }, newIsPair ? none : c, tag, word,
+      fragmentBit, t.isUniqueNode());
 }
 
 // The same with the new child the pair (h, k, v).
 template <class K, class V, class KK, class VV>
 void editOwnBranchPair(HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v, std::uint8_t tag,
                        std::uint64_t word, std::uint32_t fragmentBit = 0) {
+  HashMap<K, V> none;
   t = editBranchWith<K, V>(
       t, edit, i, true,
       [&](InlinePair<K, V>* dst) {
         ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
       },
-      HashMap<K, V>(), tag, word, fragmentBit, t.isUniqueNode());
+      none, tag, word, fragmentBit, t.isUniqueNode());
 }
 
 template <class K, class V, class X>
