@@ -58,18 +58,24 @@ struct PathEnd {
 };
 
 // One level of the walk at node n, `up` holding in its low five bits
-// 31 - fragment. A branch (tag BitmapIndexed, Full or Full of nodes: the odd
-// tags) shifts its nodeMap left by `up`, which puts the fragment's bit on
-// top: set, the child is a node, whose rank is the count of the bits left,
-// less one; n becomes it and the walk goes on (true). Otherwise the bitmap
-// shifted the same way tells whether there is a pair, ranked by the bitmap's
-// bits left that nodeMap lacks; `end` gets it, or the node n when n is no
-// branch (false). A Full branch of nodes has every nodeMap bit, so it takes
-// the same path.
+// 31 - fragment. A Full branch of nodes indexes its handles by fragment. Any
+// other branch (BitmapIndexed or Full: the odd tags) shifts its nodeMap left
+// by `up`, which puts the fragment's bit on top: set, the child is a node,
+// whose rank is the count of the bits left, less one; n becomes the child
+// and the walk goes on (true). Otherwise the bitmap shifted the same way
+// tells whether there is a pair, ranked by the bitmap's bits left that
+// nodeMap lacks; `end` gets it, or the node n when n is no branch (false).
 template <class K, class V>
 [[gnu::always_inline]] inline bool descend(const array::BlockHeader*& n, std::uint32_t up, PathEnd<K, V>& end) noexcept {
   using Block = BranchBlock<K, V>;
-  if ((n->tag() & 1u) == 0) {
+  const std::uint8_t tag = n->tag();
+  if (tag == kFullOfNodesTag) {
+    // Indexed by the fragment itself: the child's address does not wait on
+    // a read of the mask, so its load starts with the tag's.
+    n = static_cast<const Block*>(n)->subs()[~up & subkeyMask].node();
+    return true;
+  }
+  if ((tag & 1u) == 0) {
     end = {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
     return false;
   }
