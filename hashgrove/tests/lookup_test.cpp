@@ -137,6 +137,38 @@ RC_GTEST_PROP(LookupModel, FindsExactlyThePresentKeysOnEveryShapeOfPath, ()) {
   }
 }
 
+// A chain of one-child branches down to one pair, each branch's bit the
+// fragment of the hash at its level, as deep as the case says: a damaged trie
+// past 13 levels. A lookup follows the fragments the updates use: the last,
+// four-bit one (also with the hash's top bit set) and, past the hash's end,
+// fragment 0.
+TEST(Lookup, FollowsEveryFragmentOfTheHashAndZeroPastItsEnd) {
+  struct Case {
+    Hash hash;
+    int depth;
+  };
+  const Case cases[] = {{0, 13},      {0, 15},      {~Hash{0}, 13}, {~Hash{0}, 16}, {Hash{1} << 63, 14},
+                        {~Hash{0} >> 1, 15}, {0xf0f0f0f0f0f0f0f0, 13}, {0x0123456789abcdef, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "hash " << c.hash << ", depth " << c.depth);
+    Map t = Leaf<Key, int>(c.hash, L<Key, int>{key(1, c.hash), 10});
+    for (int level = c.depth - 1; level >= 0; --level) {
+      t = BitmapIndexed<Key, int>(mask(c.hash, bitsPerSubkey * level), array::singleton(t));
+    }
+    const auto found = lookup(key(1, c.hash), t);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->force(), 10);
+    EXPECT_TRUE(member(key(1, c.hash), t));
+    const LookupHit<int> hit = lookupRecordCollision_raw(c.hash, key(1, c.hash), t);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.position, -1);
+    EXPECT_FALSE(member(key(2, c.hash), t));
+    // Another last fragment, or another fragment at the top of the chain.
+    EXPECT_FALSE(member(key(3, c.hash ^ (Hash{1} << 61)), t));
+    EXPECT_FALSE(member(key(4, c.hash ^ 1), t));
+  }
+}
+
 TEST(Lookup, AtRaisesKeyNotFoundWithItsCallSiteOnTop) {
   Map m = insert(key(1), 7, Map());
   EXPECT_EQ(at(m, key(1)), 7);

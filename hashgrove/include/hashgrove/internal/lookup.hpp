@@ -50,61 +50,83 @@ const array::BlockHeader* rootNode(const HashMap<K, V>& m) noexcept {
 
 // Where the path of hash h leaves the branches: the pair held in a branch
 // on the path, or the node (Leaf, Collision or Empty) the path ends in, or
-// neither when a branch on the path has no child for h's fragment. A Full
-// branch of nodes indexes its handles by fragment. Another branch shifts its
-// nodeMap left by 31 - fragment: the fragment's bit lands in the top bit,
-// which tells whether the child is a node, and the bits left, counted, are
-// the node's rank plus one; otherwise the bitmap shifted the same way tells
-// whether there is a pair, ranked by the bitmap's bits left that are not
-// nodes. `rest` is h shifted past the fragments used so far (its low five
-// bits are the next fragment, and their complement is 31 - fragment; 0 once
-// the hash is used up, which only a damaged trie deeper than 13 levels
-// reaches). Inlined into every lookup: a tag test and a few instructions per
-// level, no call.
+// neither when a branch on the path has no child for h's fragment.
 template <class K, class V>
 struct PathEnd {
   const InlinePair<K, V>* pair = nullptr;
   const array::BlockHeader* node = nullptr;
 };
+
+// One level of the walk at node n, `up` holding in its low five bits
+// 31 - fragment. A Full branch of nodes indexes its handles by fragment. Any
+// other branch (BitmapIndexed or Full: the odd tags) shifts its nodeMap left
+// by `up`, which puts the fragment's bit on top: set, the child is a node,
+// whose rank is the count of the bits left, less one; n becomes the child
+// and the walk goes on (true). Otherwise the bitmap shifted the same way
+// tells whether there is a pair, ranked by the bitmap's bits left that
+// nodeMap lacks; `end` gets it, or the node n when n is no branch (false).
+template <class K, class V>
+[[gnu::always_inline]] inline bool descend(const array::BlockHeader*& n, std::uint32_t up, PathEnd<K, V>& end) noexcept {
+  using Block = BranchBlock<K, V>;
+  const std::uint8_t tag = n->tag();
+  if (tag == kFullOfNodesTag) {
+    // Indexed by the fragment itself: the child's address does not wait on
+    // a read of the mask, so its load starts with the tag's.
+    n = static_cast<const Block*>(n)->subs()[~up & subkeyMask].node();
+    return true;
+  }
+  if ((tag & 1u) == 0) {
+    end = {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
+    return false;
+  }
+  const auto* b = static_cast<const Block*>(n);
+  const std::uint32_t nodes = b->nodeMap() << (up & subkeyMask);
+  if (static_cast<std::int32_t>(nodes) < 0) [[likely]] {
+    n = b->subs()[std::popcount(nodes) - 1].node();
+    return true;
+  }
+  // The children that are pairs, shifted the same way: the fragment's bit
+  // on top when it is one of them, then their count is its rank plus one.
+  // The block is read afresh (and the shift made afresh): a level that goes
+  // on to a child keeps no copy of nodeMap or of the masked shift for this.
+  __asm__("" : "+r"(up), "+r"(b));
+  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (up & subkeyMask)) ^ nodes;
+  if (static_cast<std::int32_t>(pairBits) >= 0) {
+    end = {};
+    return false;
+  }
+  const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
+  const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
+  end = {b->pairs(handles) + (rank - 1), nullptr};
+  if (end.pair == nullptr) __builtin_unreachable();  // lets the caller drop its test
+  return false;
+}
+
+// The walk from the root. `up` is the complement of h shifted past the
+// fragments used so far. The root takes ~h; below it, ~(h >> 5) shifted
+// arithmetically, whose sign bit is set, so that ones come in from the top:
+// the four-bit last fragment's complement gets its fifth bit, and once the
+// hash is used up (only a damaged trie deeper than 13 levels gets there)
+// the fragment is 0, as `index` says. Inlined into every lookup: a tag test
+// and a few instructions per level, no call.
 template <class K, class V>
 [[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
-  using Block = BranchBlock<K, V>;
   const array::BlockHeader* n = rootNode(m);
-  Hash rest = h;
-  for (;;) {
-    const std::uint8_t tag = n->tag();
-    const auto* b = static_cast<const Block*>(n);
-    if (tag == kFullOfNodesTag) {
-      n = b->subs()[rest & subkeyMask].node();
-    } else if ((tag & 1u) != 0) {  // BitmapIndexed or Full
-      // The masks shifted so that the fragment's bit is the top bit: set in
-      // nodeMap, a node whose rank is the count of the bits left, less one;
-      // set in the bitmap only, a pair, ranked by the bitmap's bits left that
-      // nodeMap lacks.
-      const auto up = static_cast<std::uint32_t>(~rest & subkeyMask);
-      const std::uint32_t nodes = b->nodeMap() << up;
-      if (static_cast<std::int32_t>(nodes) < 0) {
-        n = b->subs()[std::popcount(nodes) - 1].node();
-      } else {
-        const std::uint32_t all = static_cast<std::uint32_t>(n->word()) << up;
-        if (static_cast<std::int32_t>(all) >= 0) return {};
-        const auto rank = static_cast<std::size_t>(std::popcount(all)) - static_cast<std::size_t>(std::popcount(nodes));
-        const std::size_t handles = static_cast<std::size_t>(std::popcount(b->nodeMap()));
-        const auto* first = reinterpret_cast<const std::byte*>(b) + Block::pairOffset(handles) - sizeof(InlinePair<K, V>);
-        return {reinterpret_cast<const InlinePair<K, V>*>(first + rank * sizeof(InlinePair<K, V>)), nullptr};
-      }
-    } else {
-      return {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
-    }
-    rest >>= bitsPerSubkey;
-  }
+  PathEnd<K, V> end;
+  if (!descend(n, static_cast<std::uint32_t>(~h), end)) return end;
+  auto up = ~static_cast<std::int64_t>(h >> bitsPerSubkey);
+  while (descend(n, static_cast<std::uint32_t>(up), end)) up >>= bitsPerSubkey;
+  return end;
 }
 
 // The first pair of a bucket whose key equals k (k first), or null. Out of
 // line: buckets are rare, and the walks that inline the lookup stay short.
-// k is a K, or a probe that compares with K's keys (see ProbeFor).
+// k is a K, or a probe that compares with K's keys (see ProbeFor); a scalar
+// is passed by value, so that the inlined walk need not keep it in memory.
+template <class Q>
+using KeyArg = std::conditional_t<std::is_scalar_v<Q>, Q, const Q&>;
 template <class K, class V, class Q = K>
-[[gnu::noinline]] const L<K, V>* bucketFind(const Q& k, const L<K, V>* pairs, std::int64_t n) {
+[[gnu::noinline]] const L<K, V>* bucketFind(KeyArg<Q> k, const L<K, V>* pairs, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
     if (k == pairs[i].key) return &pairs[i];
   }
@@ -126,7 +148,10 @@ template <class K, class V, class Q = K>
     }
   }
   const array::BlockHeader* n = e.node;
-  if (n == nullptr || n->word() != h) return nullptr;
+  if (n == nullptr) return nullptr;
+  // Read afresh, so that the walk keeps no copy of each node's tag for this.
+  __asm__("" : "+r"(n));
+  if (n->word() != h) return nullptr;
   if (n->tag() == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
     return k == p.key ? &p : nullptr;
@@ -139,7 +164,12 @@ template <class K, class V, class Q = K>
 // The stored value of k, whose hash is h, or null.
 template <class K, class V, class Q = K>
 [[gnu::always_inline]] inline const basis::Lazy<V>* findValue(Hash h, const Q& k, const HashMap<K, V>& m) {
-  const L<K, V>* p = pairAt<K, V, Q>(pathEnd(h, m), h, k);
+  const PathEnd<K, V> e = pathEnd(h, m);
+  if (e.pair != nullptr) {
+    const L<K, V>* p = pairAt<K, V, Q>(e, h, k);
+    return p == nullptr ? nullptr : &e.pair->pair.value;
+  }
+  const L<K, V>* p = pairAt<K, V, Q>(e, h, k);
   return p == nullptr ? nullptr : &p->value;
 }
 

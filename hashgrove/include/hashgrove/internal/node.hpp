@@ -267,6 +267,14 @@ class BranchBlock final : public BlockHeader {
   const Pair* pairs() const noexcept {
     return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subCount())));
   }
+  // The same for a reader that knows the count of handles (a lookup).
+  const Pair* pairs(std::size_t subs) const noexcept {
+    if constexpr (alignof(Pair) <= alignof(Map)) {
+      return std::launder(reinterpret_cast<const Pair*>(this->subs() + subs));
+    } else {
+      return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subs)));
+    }
+  }
 
   // A block for n children of which those in `mask` are pairs, none
   // constructed yet; count 0. The tag is BitmapIndexed or Full; a loose
