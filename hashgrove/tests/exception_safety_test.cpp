@@ -238,23 +238,42 @@ TEST(MovedMapUnderThrowingUserCode, TheStrictMapKeepsItsPairs) {
   expectNothingLost(mapCases<true>(), true);
 }
 
-// A key whose copies may throw; without a move of its own, its moves are
-// copies too, so the updates copy pairs where they would move them.
-struct BrittleKey {
+// A key and value type whose copies may throw (the same countdown as
+// above). Its moves never throw, or (MovesThrow) may throw as copies do, so
+// that the updates copy pairs where they would move them.
+template <bool MovesThrow>
+struct BrittleOf {
   int id = 0;
   std::uint64_t hash = 0;
-  BrittleKey(int i, std::uint64_t h) : id(i), hash(h) {}
-  BrittleKey(const BrittleKey& o) : id(o.id), hash(o.hash) { mayThrow(); }
-  BrittleKey& operator=(const BrittleKey&) = default;
-  friend bool operator==(const BrittleKey& a, const BrittleKey& b) { return a.id == b.id; }
+  BrittleOf(int i, std::uint64_t h) : id(i), hash(h) {}
+  BrittleOf(const BrittleOf& o) : id(o.id), hash(o.hash) { mayThrow(); }
+  BrittleOf(BrittleOf&& o) noexcept(!MovesThrow) : id(o.id), hash(o.hash) {
+    if constexpr (MovesThrow) mayThrow();
+  }
+  BrittleOf& operator=(const BrittleOf& o) {
+    mayThrow();
+    id = o.id;
+    hash = o.hash;
+    return *this;
+  }
+  BrittleOf& operator=(BrittleOf&& o) noexcept(!MovesThrow) {
+    if constexpr (MovesThrow) mayThrow();
+    id = o.id;
+    hash = o.hash;
+    return *this;
+  }
+  ~BrittleOf() = default;
+  friend bool operator==(const BrittleOf& a, const BrittleOf& b) { return a.id == b.id; }
 };
+using Brittle = BrittleOf<false>;
+using BrittleKey = BrittleOf<true>;
 
 }  // namespace
 
-template <>
-struct basis::Hashable<BrittleKey> {
-  static std::int64_t hash(const BrittleKey& k) { return static_cast<std::int64_t>(k.hash); }
-  static std::int64_t hashWithSalt(std::int64_t s, const BrittleKey& k) {
+template <bool MovesThrow>
+struct basis::Hashable<BrittleOf<MovesThrow>> {
+  static std::int64_t hash(const BrittleOf<MovesThrow>& k) { return static_cast<std::int64_t>(k.hash); }
+  static std::int64_t hashWithSalt(std::int64_t s, const BrittleOf<MovesThrow>& k) {
     return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash));
   }
 };
@@ -348,37 +367,6 @@ TEST(MovedMapUnderThrowingUserCode, TheSetKeepsItsElements) {
     }
   }
 }
-
-// A key and value type whose copies may throw (the same countdown as above);
-// its moves never throw.
-struct Brittle {
-  int id = 0;
-  std::uint64_t hash = 0;
-  Brittle(int i, std::uint64_t h) : id(i), hash(h) {}
-  Brittle(const Brittle& o) : id(o.id), hash(o.hash) { mayThrow(); }
-  Brittle(Brittle&&) noexcept = default;
-  Brittle& operator=(const Brittle& o) {
-    mayThrow();
-    id = o.id;
-    hash = o.hash;
-    return *this;
-  }
-  Brittle& operator=(Brittle&&) noexcept = default;
-  ~Brittle() = default;
-  friend bool operator==(const Brittle& a, const Brittle& b) { return a.id == b.id; }
-};
-
-}  // namespace
-
-template <>
-struct basis::Hashable<Brittle> {
-  static std::int64_t hash(const Brittle& k) { return static_cast<std::int64_t>(k.hash); }
-  static std::int64_t hashWithSalt(std::int64_t s, const Brittle& k) {
-    return basis::hashWithSalt(s, static_cast<std::int64_t>(k.hash));
-  }
-};
-
-namespace {
 
 using BrittleMap = hashgrove::internal::HashMap<Brittle, Brittle>;
 

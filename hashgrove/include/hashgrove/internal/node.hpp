@@ -552,29 +552,24 @@ class HashMap {
       // not: the first child's count picks the loop. A handle moved out is
       // the empty node, which is immortal and never counted. Four at a
       // time: the loop's own steps cost as much as a release.
-      std::size_t i = 0;
+      auto dropAll = [c, ns](auto drop) {
+        std::size_t i = 0;
+        for (; i + 4 <= ns; i += 4) {
+          drop(c[i].p_);
+          drop(c[i + 1].p_);
+          drop(c[i + 2].p_);
+          drop(c[i + 3].p_);
+        }
+        for (; i < ns; ++i) drop(c[i].p_);
+      };
       if (ns != 0 && c[0].p_->useCount() != 1) {
-        auto drop = [&push](array::BlockHeader* child) {
+        dropAll([&push](array::BlockHeader* child) {
           if (!child->isImmortal() && child->releaseShared()) push(child);
-        };
-        for (; i + 4 <= ns; i += 4) {
-          drop(c[i].p_);
-          drop(c[i + 1].p_);
-          drop(c[i + 2].p_);
-          drop(c[i + 3].p_);
-        }
-        for (; i < ns; ++i) drop(c[i].p_);
+        });
       } else {
-        auto drop = [&push](array::BlockHeader* child) {
+        dropAll([&push](array::BlockHeader* child) {
           if (child->release()) push(child);
-        };
-        for (; i + 4 <= ns; i += 4) {
-          drop(c[i].p_);
-          drop(c[i + 1].p_);
-          drop(c[i + 2].p_);
-          drop(c[i + 3].p_);
-        }
-        for (; i < ns; ++i) drop(c[i].p_);
+        });
       }
       if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
         detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
