@@ -82,79 +82,80 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     // one could fail after an earlier one was written: the update is made
     // as the persistent form makes it, and put in place at once.
     return step.atEnd(root, s);
-  }
-  Level path[kPath];
-  int depth = 0;
-  Map* slot = &root;
-  for (;;) {
-    const Kind kind = slot->kind();
-    if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode()) {
-      if (!step.atEnd(*slot, s)) return false;
-      break;
-    }
-    const auto n = static_cast<std::size_t>(slot->childCount());
-    std::size_t i;
-    Bitmap bit;
-    if (kind == Kind::Full) {
-      i = static_cast<std::size_t>(index(h, s));
-      bit = Bitmap{1} << i;
-      if (i >= n) return false;  // a damaged Full node
-    } else {
-      const Bitmap b = slot->bitmap();
-      bit = mask(h, s);
-      i = static_cast<std::size_t>(sparseIndex(b, bit));
-      if (!step.onPath(b, bit, i, n)) {
-        if (!step.absent(*slot, bit, i, s)) return false;
-        break;  // the branch grew, and is still a branch
-      }
-    }
-    const auto at = static_cast<std::int64_t>(i);
-    if (!slot->childIsPair(at)) {
-      if (depth == kPath) {
-        if (!editInPlace(slot->mutableSub(at), h, nextShift(s), step)) return false;
-        const Kind now = slot->subChild(at).kind();
-        if (now == Kind::BitmapIndexed || now == Kind::Full) return true;
-        step.settle(*slot, i, bit, now == Kind::Empty);
+  } else {
+    Level path[kPath];
+    int depth = 0;
+    Map* slot = &root;
+    for (;;) {
+      const Kind kind = slot->kind();
+      if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode()) {
+        if (!step.atEnd(*slot, s)) return false;
         break;
       }
-      path[depth++] = {slot, i, bit};
-      slot = &slot->mutableSub(at);
-      s = nextShift(s);
-      continue;
-    }
-    if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
-      // A step that can only take a pair away reads it where it is held.
-      if (!step.removesPair(slot->pairChild(at))) return false;
-      if (depth > 0) {
-        const Level& up = path[depth - 1];
-        if (liftLonePair(*up.branch, up.i, up.bit, *slot, i)) {
-          --depth;  // the parent took the pair and is still a branch
-          break;
+      const auto n = static_cast<std::size_t>(slot->childCount());
+      std::size_t i;
+      Bitmap bit;
+      if (kind == Kind::Full) {
+        i = static_cast<std::size_t>(index(h, s));
+        bit = Bitmap{1} << i;
+        if (i >= n) return false;  // a damaged Full node
+      } else {
+        const Bitmap b = slot->bitmap();
+        bit = mask(h, s);
+        i = static_cast<std::size_t>(sparseIndex(b, bit));
+        if (!step.onPath(b, bit, i, n)) {
+          if (!step.absent(*slot, bit, i, s)) return false;
+          break;  // the branch grew, and is still a branch
         }
       }
-      step.settle(*slot, i, bit, true);
-      break;
-    } else {
-      Map c = slot->child(at);
-      if (!editInPlace(c, h, nextShift(s), step)) return false;
-      if (c.kind() == Kind::Empty) {
+      const auto at = static_cast<std::int64_t>(i);
+      if (!slot->childIsPair(at)) {
+        if (depth == kPath) {
+          if (!editInPlace(slot->mutableSub(at), h, nextShift(s), step)) return false;
+          const Kind now = slot->subChild(at).kind();
+          if (now == Kind::BitmapIndexed || now == Kind::Full) return true;
+          step.settle(*slot, i, bit, now == Kind::Empty);
+          break;
+        }
+        path[depth++] = {slot, i, bit};
+        slot = &slot->mutableSub(at);
+        s = nextShift(s);
+        continue;
+      }
+      if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
+        // A step that can only take a pair away reads it where it is held.
+        if (!step.removesPair(slot->pairChild(at))) return false;
+        if (depth > 0) {
+          const Level& up = path[depth - 1];
+          if (liftLonePair(*up.branch, up.i, up.bit, *slot, i)) {
+            --depth;  // the parent took the pair and is still a branch
+            break;
+          }
+        }
         step.settle(*slot, i, bit, true);
         break;
+      } else {
+        Map c = slot->child(at);
+        if (!editInPlace(c, h, nextShift(s), step)) return false;
+        if (c.kind() == Kind::Empty) {
+          step.settle(*slot, i, bit, true);
+          break;
+        }
+        editOwnBranch(*slot, BranchEdit::Replace, i, std::move(c), tagOf(slot->kind()), slot->bitmap(),
+                      static_cast<std::uint32_t>(bit));
+        step.settle(*slot, i, bit, false);
+        break;
       }
-      editOwnBranch(*slot, BranchEdit::Replace, i, std::move(c), tagOf(slot->kind()), slot->bitmap(),
-                    static_cast<std::uint32_t>(bit));
-      step.settle(*slot, i, bit, false);
-      break;
     }
+    // Up the branches passed: each whose child is no longer a branch settles.
+    while (depth > 0) {
+      const Level& l = path[--depth];
+      const Kind now = l.branch->subChild(static_cast<std::int64_t>(l.i)).kind();
+      if (now == Kind::BitmapIndexed || now == Kind::Full) break;
+      step.settle(*l.branch, l.i, l.bit, now == Kind::Empty);
+    }
+    return true;
   }
-  // Up the branches passed: each whose child is no longer a branch settles.
-  while (depth > 0) {
-    const Level& l = path[--depth];
-    const Kind now = l.branch->subChild(static_cast<std::int64_t>(l.i)).kind();
-    if (now == Kind::BitmapIndexed || now == Kind::Full) break;
-    step.settle(*l.branch, l.i, l.bit, now == Kind::Empty);
-  }
-  return true;
 }
 
 // Puts r into slot unless r is the very node there; true when it changed.
@@ -176,12 +177,14 @@ void growInPlace(HashMap<K, V>& t, Bitmap bit, std::size_t i, HashMap<K, V>&& no
 
 // Takes child i out of the branch t held once, in place: the later children
 // move down and the node gets the kind and word given. The block keeps its
-// size. Where moving a pair could throw, t is rebuilt instead.
+// size. Only pairs that move without throwing are edited in place (see
+// editInPlace); a loose branch is rebuilt.
 template <class K, class V>
 void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) {
   using Pair = InlinePair<K, V>;
+  static_assert(std::is_nothrow_move_constructible_v<Pair>);
   auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
-  if (!std::is_nothrow_move_constructible_v<Pair> || b->isLoose()) {
+  if (b->isLoose()) {
     editOwnBranch(t, BranchEdit::Remove, i, HashMap<K, V>(), tagOf(kind), word);
   } else {
     HashMap<K, V> released;  // released once the block is consistent again
