@@ -144,8 +144,9 @@ TEST(Node, CopiesShareAndTheLastReleaseFrees) {
 TEST(Node, NodesUseTheFamilysCountedHeader) {
   static_assert(std::is_base_of_v<basis::RefCounted, array::BlockHeader>);
   static_assert(sizeof(array::BlockHeader) == 16);
+  // A Leaf's pair follows the 8 bytes a lookup reads as a branch's masks.
   static_assert(sizeof(detail::LeafBlock<std::int64_t, int>) ==
-                16 + sizeof(L<std::int64_t, int>));
+                16 + 8 + sizeof(L<std::int64_t, int>));
   EXPECT_TRUE(detail::emptyNode.isImmortal());
   const std::uint32_t emptyCount = detail::emptyNode.useCount();
   {

@@ -83,16 +83,19 @@ class BlockHeader : public basis::RefCounted {
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-// A block of `length` slots of type S, laid out right after the header.
+// A block of `length` slots of type S, laid out after the header and a
+// word that is always 0 (a trie lookup reads it as a branch's nodeMap, and
+// stops at a bucket; see node.hpp).
 template <class S>
 class Block final : public BlockHeader {
  public:
   static constexpr std::size_t kAlign = alignof(S) > alignof(BlockHeader) ? alignof(S) : 8;
   static constexpr std::size_t kSlotOffset =
-      (sizeof(BlockHeader) + sizeof(std::uint32_t) + alignof(S) - 1) / alignof(S) * alignof(S);
+      (sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) + alignof(S) - 1) / alignof(S) * alignof(S);
   static constexpr std::size_t kMaxLength = 0xffffffffu;
 
   std::uint32_t length;
+  std::uint32_t noNodes = 0;
 
   S* slots() noexcept { return std::launder(reinterpret_cast<S*>(reinterpret_cast<std::byte*>(this) + kSlotOffset)); }
   const S* slots() const noexcept {

@@ -197,7 +197,7 @@ class BranchStack {
 
   static const Block* blockOf(const array::BlockHeader* node) noexcept {
     // The caller has tested the tag: hide from the optimiser that a handle
-    // may point at the static 16-byte empty node, which is never read here.
+    // may point at the static empty node, which is never read here.
     __asm__("" : "+r"(node));
     return static_cast<const Block*>(node);
   }
@@ -209,10 +209,10 @@ class BranchStack {
     const std::uint64_t stop = std::uint64_t{1} << std::popcount(b->word());
     *top_++ = Frame{(~std::uint64_t{b->pairMask} & (stop - 1)) | stop, b->subs(), b->pairs(), 0};
   }
-  // A loose branch: every child a node, `aux` of them.
+  // A loose branch: every child a node.
   void pushLoose(const Block* b) {
     if (top_ - stack_ >= kMaxBranchDepth - 1) checkDepth(b);
-    *top_++ = Frame{1, b->subs(), nullptr, b->aux};
+    *top_++ = Frame{1, b->subs(), nullptr, b->looseCount()};
     leave(top_[-1]);
   }
   // A frame whose window is done: the next window of a loose branch, or the

@@ -39,7 +39,7 @@ namespace detail {
 // from handle to handle, saves a load per level.
 
 // The root node of m behind a barrier: the optimiser may not follow a handle
-// it knows to be empty into the static 16-byte empty node and then warn about
+// it knows to be empty into the static empty node and then warn about
 // the branch reads it cannot see are never made there.
 template <class K, class V>
 const array::BlockHeader* rootNode(const HashMap<K, V>& m) noexcept {
@@ -57,66 +57,55 @@ struct PathEnd {
   const array::BlockHeader* node = nullptr;
 };
 
-// One level of the walk at node n, `up` holding in its low five bits
-// 31 - fragment. A Full branch of nodes indexes its handles by fragment. Any
-// other branch (BitmapIndexed or Full: the odd tags) shifts its nodeMap left
-// by `up`, which puts the fragment's bit on top: set, the child is a node,
-// whose rank is the count of the bits left, less one; n becomes the child
-// and the walk goes on (true). Otherwise the bitmap shifted the same way
-// tells whether there is a pair, ranked by the bitmap's bits left that
-// nodeMap lacks; `end` gets it, or the node n when n is no branch (false).
-template <class K, class V>
-[[gnu::always_inline]] inline bool descend(const array::BlockHeader*& n, std::uint32_t up, PathEnd<K, V>& end) noexcept {
-  using Block = BranchBlock<K, V>;
-  const std::uint8_t tag = n->tag();
-  if (tag == kFullOfNodesTag) {
-    // Indexed by the fragment itself: the child's address does not wait on
-    // a read of the mask, so its load starts with the tag's.
-    n = static_cast<const Block*>(n)->subs()[~up & subkeyMask].node();
-    return true;
-  }
-  if ((tag & 1u) == 0) {
-    end = {nullptr, n};  // a Leaf, Collision or Empty node, or a loose branch
-    return false;
-  }
-  const auto* b = static_cast<const Block*>(n);
-  const std::uint32_t nodes = b->nodeMap() << (up & subkeyMask);
-  if (static_cast<std::int32_t>(nodes) < 0) [[likely]] {
-    n = b->subs()[std::popcount(nodes) - 1].node();
-    return true;
-  }
-  // The children that are pairs, shifted the same way: the fragment's bit
-  // on top when it is one of them, then their count is its rank plus one.
-  // The block is read afresh (and the shift made afresh): a level that goes
-  // on to a child keeps no copy of nodeMap or of the masked shift for this.
-  __asm__("" : "+r"(up), "+r"(b));
-  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (up & subkeyMask)) ^ nodes;
-  if (static_cast<std::int32_t>(pairBits) >= 0) {
-    end = {};
-    return false;
-  }
-  const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
-  const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
-  end = {b->pairs(handles) + (rank - 1), nullptr};
-  if (end.pair == nullptr) __builtin_unreachable();  // lets the caller drop its test
-  return false;
-}
-
-// The walk from the root. `up` is the complement of h shifted past the
-// fragments used so far. The root takes ~h; below it, ~(h >> 5) shifted
-// arithmetically, whose sign bit is set, so that ones come in from the top:
-// the four-bit last fragment's complement gets its fifth bit, and once the
-// hash is used up (only a damaged trie deeper than 13 levels gets there)
-// the fragment is 0, as `index` says. Inlined into every lookup: a tag test
-// and a few instructions per level, no call.
+// The walk from the root, one short loop with no test of a node's kind. At
+// each node n it shifts the word at nodeMap's place left by the complement
+// of the fragment, which puts the fragment's bit on top: set, the child is a
+// node, whose rank is the count of the bits left, less one, and n becomes
+// that child. Every node but a branch that fits its bitmap holds 0 there
+// (see NoNodes in node.hpp), so the loop stops at the node where the path
+// leaves the branches. Only there is the tag read: a branch (the odd tags)
+// may hold h's pair, ranked by the bits of its bitmap shifted the same way
+// that nodeMap lacks; any other node (Leaf, Collision, Empty, or a loose
+// branch, which holds no pairs) is the end itself.
+//
+// `up` holds the complement of h shifted past the fragments used so far:
+// the root takes ~h; below it, ~(h >> 5) shifted arithmetically, whose sign
+// bit is set, so that ones come in from the top: the four-bit last
+// fragment's complement gets its fifth bit, and once the hash is used up
+// (only a damaged trie deeper than 13 levels gets there) the fragment is 0,
+// as `index` says. Inlined into every lookup.
 template <class K, class V>
 [[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
+  using Block = BranchBlock<K, V>;
   const array::BlockHeader* n = rootNode(m);
-  PathEnd<K, V> end;
-  if (!descend(n, static_cast<std::uint32_t>(~h), end)) return end;
+  auto shift = static_cast<std::uint32_t>(~h);
   auto up = ~static_cast<std::int64_t>(h >> bitsPerSubkey);
-  while (descend(n, static_cast<std::uint32_t>(up), end)) up >>= bitsPerSubkey;
-  return end;
+  std::uint32_t nodes;
+  while (n->tag() == kFullOfNodesTag) {
+    n = static_cast<const Block*>(n)->subs()[~shift & subkeyMask].node();
+    shift = static_cast<std::uint32_t>(up);
+    up >>= bitsPerSubkey;
+  }
+  for (;;) {
+    nodes = static_cast<const Block*>(n)->nodeMap() << (shift & subkeyMask);
+    if (static_cast<std::int32_t>(nodes) >= 0) break;
+    n = static_cast<const Block*>(n)->subs()[std::popcount(nodes) - 1].node();
+    shift = static_cast<std::uint32_t>(up);
+    up >>= bitsPerSubkey;
+  }
+  // Read afresh: the loop keeps no copy of a node's tag or bitmap for this.
+  __asm__("" : "+r"(n), "+r"(shift));
+  if ((n->tag() & 1u) == 0) return {nullptr, n};
+  // The children that are pairs, shifted the same way: the fragment's bit
+  // on top when it is one of them, then their count is its rank plus one.
+  const auto* b = static_cast<const Block*>(n);
+  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (shift & subkeyMask)) ^ nodes;
+  if (static_cast<std::int32_t>(pairBits) >= 0) return {};
+  const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
+  const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
+  const InlinePair<K, V>* pair = b->pairs(handles) + (rank - 1);
+  if (pair == nullptr) __builtin_unreachable();  // lets the caller drop its test
+  return {pair, nullptr};
 }
 
 // The first pair of a bucket whose key equals k (k first), or null. Out of

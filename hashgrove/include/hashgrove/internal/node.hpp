@@ -150,14 +150,28 @@ namespace detail {
 
 using array::BlockHeader;
 
+// A lookup reads the 32-bit word at offset 20 of every node it meets as a
+// branch's nodeMap, without testing the kind first: every node that is not a
+// branch fitting its bitmap holds 0 there, so the walk stops at it (see
+// lookup.hpp). `NoNodes` is that word, with the four bytes before it.
+struct NoNodes {
+  std::uint32_t unused = 0;
+  std::uint32_t nodeMap = 0;
+};
+
 // The one empty node, shared by every map of every type; never counted.
-inline constinit BlockHeader emptyNode{BlockHeader::EmptyNode{}};
+struct EmptyBlock final : BlockHeader {
+  constexpr EmptyBlock() noexcept : BlockHeader(BlockHeader::EmptyNode{}) {}
+  NoNodes noNodes;
+};
+inline constinit EmptyBlock emptyNode;
 
 template <class K, class V>
 struct LeafBlock final : BlockHeader {
   template <class... Args>
   LeafBlock(Hash h, Args&&... args) : BlockHeader(static_cast<std::uint8_t>(Kind::Leaf), h),
                                       pair{std::forward<Args>(args)...} {}
+  NoNodes noNodes;
   L<K, V> pair;
 };
 
@@ -211,7 +225,9 @@ constexpr std::uint32_t nthBit(std::uint32_t w, std::size_t i) noexcept {
 // fragment, a pair's the count of the bitmap's bits below it that are not in
 // nodeMap. A builder given children that do not fit their bitmap (a count
 // other than the bitmap's, bits past 31, a Full node of other than 32) makes
-// a loose branch instead: every child a handle as given, `aux` the count.
+// a loose branch instead: every child a handle as given, the count where
+// `pairMask` would be and 0 for nodeMap, which a lookup reads as "no node
+// children" (see NoNodes).
 template <class K, class V>
 class BranchBlock final : public BlockHeader {
  public:
@@ -220,8 +236,8 @@ class BranchBlock final : public BlockHeader {
   static constexpr std::size_t kAlign = alignof(Pair) > 8 ? alignof(Pair) : 8;
   static constexpr std::size_t kSubOffset = 24;
 
-  std::uint32_t pairMask;
-  std::uint32_t aux;  // nodeMap; the child count of a loose branch
+  std::uint32_t pairMask;  // the child count of a loose branch
+  std::uint32_t aux;       // nodeMap; 0 in a loose branch
 
   // Whether n children under this tag and bitmap make a branch of pairs and
   // nodes (otherwise a loose one).
@@ -242,17 +258,21 @@ class BranchBlock final : public BlockHeader {
   bool isLoose() const noexcept { return tag() >= kLooseBitmapIndexedTag; }
   std::uint32_t nodeMap() const noexcept { return aux; }
   std::size_t length() const noexcept {
-    return isLoose() ? aux : static_cast<std::size_t>(std::popcount(word()));
+    return isLoose() ? pairMask : static_cast<std::size_t>(std::popcount(word()));
   }
+  // The child count of a loose branch.
+  std::size_t looseCount() const noexcept { return pairMask; }
   // The mask of the children before child j.
   static constexpr std::uint32_t below(std::size_t j) noexcept {
     return j >= 32 ? 0xffffffffu : (std::uint32_t{1} << j) - 1;
   }
-  bool isPair(std::size_t j) const noexcept { return j < 32 && ((pairMask >> j) & 1u) != 0; }
-  std::size_t pairCount() const noexcept { return static_cast<std::size_t>(std::popcount(pairMask)); }
-  std::size_t subCount() const noexcept { return isLoose() ? aux : static_cast<std::size_t>(std::popcount(aux)); }
+  // The pairs by child position; none in a loose branch.
+  std::uint32_t pairBits() const noexcept { return isLoose() ? 0 : pairMask; }
+  bool isPair(std::size_t j) const noexcept { return j < 32 && ((pairBits() >> j) & 1u) != 0; }
+  std::size_t pairCount() const noexcept { return static_cast<std::size_t>(std::popcount(pairBits())); }
+  std::size_t subCount() const noexcept { return isLoose() ? pairMask : static_cast<std::size_t>(std::popcount(aux)); }
   // The position of child j among the pairs, or among the handles.
-  std::size_t pairRank(std::size_t j) const noexcept { return static_cast<std::size_t>(std::popcount(pairMask & below(j))); }
+  std::size_t pairRank(std::size_t j) const noexcept { return static_cast<std::size_t>(std::popcount(pairBits() & below(j))); }
   std::size_t subRank(std::size_t j) const noexcept { return j - pairRank(j); }
   static constexpr std::size_t pairOffset(std::size_t subs) noexcept {
     return (kSubOffset + subs * sizeof(void*) + alignof(Pair) - 1) / alignof(Pair) * alignof(Pair);
@@ -283,8 +303,8 @@ class BranchBlock final : public BlockHeader {
     if (!fits(n, tag, word)) {
       HASHGROVE_ASSERT(mask == 0);
       if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
-      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word, 0,
-                  static_cast<std::uint32_t>(n), 0);
+      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word,
+                  static_cast<std::uint32_t>(n), 0, 0);
     }
     return allocate(mask, tag, word, nodeMapOf(word, mask));
   }
@@ -486,7 +506,7 @@ class HashMap {
  private:
   explicit HashMap(array::BlockHeader* p) noexcept : p_(p) {}
   // The node as the block its kind says it is. The empty barrier hides from
-  // the optimiser that a handle may point at the static 16-byte empty node,
+  // the optimiser that a handle may point at the static empty node,
   // which no caller reads as a branch, bucket or leaf (the kind is tested
   // first), but which would otherwise draw array-bounds warnings.
   static const array::BlockHeader* opaque(const array::BlockHeader* p) noexcept {
@@ -527,7 +547,7 @@ class HashMap {
       if ((tag & 1u) != 0) {
         ns = static_cast<std::size_t>(std::popcount(static_cast<detail::BranchBlock<K, V>*>(n)->nodeMap()));
       } else if (tag >= detail::kLooseBitmapIndexedTag) {
-        ns = static_cast<detail::BranchBlock<K, V>*>(n)->aux;
+        ns = static_cast<detail::BranchBlock<K, V>*>(n)->looseCount();
       } else {
         switch (static_cast<Kind>(tag)) {
           case Kind::Leaf:
@@ -573,7 +593,7 @@ class HashMap {
       }
       if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
         detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
-        const auto np = static_cast<std::size_t>(std::popcount(b->pairMask));
+        const std::size_t np = b->pairCount();
         std::size_t j = 0;
         for (; j + 2 <= np; j += 2) {
           detail::destroyPair(ps[j]);
