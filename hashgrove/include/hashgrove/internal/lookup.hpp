@@ -1,13 +1,13 @@
 #pragma once
 // Lookup: finding one key, with or without its position in a bucket.
 //
-// The search walks from the root with shift 0: a BitmapIndexed node tests the
-// fragment's bit and steps to the child at popcount(bitmap & (bit - 1)); a
-// Full node indexes its children by fragment; a Leaf or Collision compares
-// full hashes first and keys (searched key first) only on equal hashes. It
-// allocates nothing and never forces a stored value. The walk is inlined into
-// `lookup`, `member` and the other single-key reads, which are inlined in
-// turn: a lookup is one short loop at the caller, with no call.
+// The search walks from the root with shift 0, one fragment a level, down
+// the branches' node children (see pathEnd) to where the path leaves them:
+// a pair held in a branch, a Leaf or a Collision compares full hashes first
+// and keys (searched key first) only on equal hashes. It allocates nothing
+// and never forces a stored value. The walk is inlined into `lookup`,
+// `member` and the other single-key reads, which are inlined in turn: a
+// lookup is two short loops at the caller, with no call.
 
 #include <bit>
 #include <cstdint>
@@ -33,10 +33,10 @@ struct LookupHit {
 
 namespace detail {
 
-// The walk reads nodes by pointer, as node.hpp lays them out: the kind tag and
-// the word (bitmap or hash) in the header, a branch's pair mask, child
-// handles and pairs after it, a Leaf's pair after its header. Going from node to node, rather than
-// from handle to handle, saves a load per level.
+// The walk reads nodes by pointer, as node.hpp lays them out: the kind tag
+// and the word (bitmap or hash) in the header, a branch's masks, child
+// handles and pairs after it. Going from node to node, rather than from
+// handle to handle, saves a load per level.
 
 // The root node of m behind a barrier: the optimiser may not follow a handle
 // it knows to be empty into the static empty node and then warn about
@@ -57,9 +57,11 @@ struct PathEnd {
   const array::BlockHeader* node = nullptr;
 };
 
-// The walk from the root, one short loop with no test of a node's kind. At
-// each node n it shifts the word at nodeMap's place left by the complement
-// of the fragment, which puts the fragment's bit on top: set, the child is a
+// The walk from the root. The top of a large map is Full branches of nodes
+// only: while they last, a child is indexed by the fragment itself, so that
+// its address does not wait on a read of the node's masks. Below them, one
+// short loop with no test of a node's kind: at each node n it shifts the
+// word at nodeMap's place left by the complement of the fragment, which puts the fragment's bit on top: set, the child is a
 // node, whose rank is the count of the bits left, less one, and n becomes
 // that child. Every node but a branch that fits its bitmap holds 0 there
 // (see NoNodes in node.hpp), so the loop stops at the node where the path
@@ -68,8 +70,9 @@ struct PathEnd {
 // that nodeMap lacks; any other node (Leaf, Collision, Empty, or a loose
 // branch, which holds no pairs) is the end itself.
 //
-// `up` holds the complement of h shifted past the fragments used so far:
-// the root takes ~h; below it, ~(h >> 5) shifted arithmetically, whose sign
+// `shift` holds the complement of the node's fragment in its low five bits,
+// `up` the complement of h shifted past the fragments used so far: the root
+// takes ~h; below it, ~(h >> 5) shifted arithmetically, whose sign
 // bit is set, so that ones come in from the top: the four-bit last
 // fragment's complement gets its fifth bit, and once the hash is used up
 // (only a damaged trie deeper than 13 levels gets there) the fragment is 0,
