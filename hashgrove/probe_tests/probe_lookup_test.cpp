@@ -66,6 +66,35 @@ TEST(ProbeLookupAllocation, StringKeysAreFoundByViewsAndLiteralsWithoutAllocatin
 #endif
 }
 
+// The sub-map tests read both tries where their pairs are held: no Leaf is
+// made for a pair on the way.
+TEST(ProbeLookupAllocation, SubmapTestsAllocateNothing) {
+  hashgrove::HashMap<std::string, int> small, big;
+  for (int i = 0; i < 2000; ++i) {
+    big = hashgrove::lazy::insert(longKey(i), i, big);
+    if (i % 3 == 0) small = hashgrove::lazy::insert(longKey(i), i, small);
+  }
+  const hashgrove::HashMap<std::string, int> other = hashgrove::lazy::insert(longKey(5000), 1, small);
+  hashgrove::HashSet<int> s1, s2;
+  for (int i = 0; i < 2000; ++i) {
+    s2 = hashgrove::set::insert(i, s2);
+    if (i % 7 == 0) s1 = hashgrove::set::insert(i, s1);
+  }
+  bool answers[5] = {};
+  EXPECT_TRUE(withoutAllocating([&] {
+    answers[0] = hashgrove::lazy::isSubmapOf(small, big);
+    answers[1] = hashgrove::lazy::isSubmapOf(big, small);
+    answers[2] = hashgrove::lazy::isSubmapOf(other, big);
+    answers[3] = hashgrove::set::isSubsetOf(s1, s2);
+    answers[4] = hashgrove::set::isSubsetOf(s2, s1);
+  }));
+  EXPECT_TRUE(answers[0]);
+  EXPECT_FALSE(answers[1]);
+  EXPECT_FALSE(answers[2]);
+  EXPECT_TRUE(answers[3]);
+  EXPECT_FALSE(answers[4]);
+}
+
 TEST(ProbeLookupAllocation, TextKeysAreFoundByViewsAndLiteralsWithoutAllocating) {
   using scriblet::ShortText;
   auto text = [](const std::string& s) { return scriblet::fromText(basis::Text::fromUtf8Unchecked(s)); };

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <hashgrove/internal/submap.hpp>
 
 #include "algebra_support.hpp"
+#include "depth_check.hpp"
 
 namespace hashgrove::internal {
 namespace {
@@ -63,6 +65,24 @@ TEST(Submap, TheEmptyMapIsASubmapOfEveryMapAndHasNoOtherSubmap) {
   EXPECT_TRUE(isSubmapOf(Map(), m));
   EXPECT_FALSE(isSubmapOf(m, Map()));
   EXPECT_TRUE(isSubmapOf(m, m));
+}
+
+// A damaged branch whose bitmap has more slots than it has children (a loose
+// branch) is read no further than its children: a slot past them holds
+// nothing to find, and nothing to find a key in. In a forked child: a read
+// past the children crashes.
+TEST(Submap, ADamagedBranchIsReadNoFurtherThanItsChildren) {
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    const Map loose = BitmapIndexed<Key, int>(0b111, array::singleton(singleton(key(0), 0)));
+    if (!isLooseBranch(loose)) return "not a loose branch";
+    const Map full = mapOf({{key(0), 0}, {key(1), 1}, {key(2), 2}});
+    std::string out;
+    if (!isSubmapOf(loose, full)) out += "its one key is in the full map; ";
+    if (isSubmapOf(full, loose)) out += "it lacks keys 1 and 2; ";
+    if (isSubmapOf(loose, mapOf({{key(1), 1}, {key(2), 2}, {key(4), 4}}))) out += "key 0 is missing there; ";
+    return out;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(Submap, ThePredicateSeesTheFirstMapsValueFirst) {

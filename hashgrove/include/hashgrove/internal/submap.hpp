@@ -1,7 +1,7 @@
 #pragma once
 // Sub-map tests: whether every key of one map is a key of another whose two
 // values a predicate accepts. One walk down both tries, by the stored hashes,
-// stopping at the first failure; nothing is hashed or built. The predicate
+// stopping at the first failure; nothing is hashed, built or allocated. The predicate
 // receives the first map's value first, as stored (unevaluated), and is
 // called only for keys present in both maps.
 
@@ -38,8 +38,11 @@ bool subsetPairs(P& p, const L<K, V1>* a1, std::int64_t n1, const L<K, V2>* a2, 
   return true;
 }
 
-template <class C1, class C2, class T>
-bool submapChildren(T& childTest, Bitmap b1, const C1* children1, Bitmap b2, const C2* children2) {
+// Whether every slot of bitmap b1 is a slot of b2 and test(i, j) accepts
+// the children in each shared slot (i and j their positions in the two
+// branches), lowest slot first, stopping at the first failure.
+template <class T>
+bool submapSlots(T&& test, Bitmap b1, Bitmap b2) {
   if ((b1 | b2) != b2) return false;
   std::int64_t i = 0;
   std::int64_t j = 0;
@@ -47,7 +50,7 @@ bool submapChildren(T& childTest, Bitmap b1, const C1* children1, Bitmap b2, con
   // ends the scan.
   for (Bitmap m = b2 & (~b2 + 1); m != 0 && m <= b2; m <<= 1) {
     if ((b1 & m) != 0) {
-      if (!static_cast<bool>(childTest(children1[i], children2[j]))) return false;
+      if (!static_cast<bool>(test(i, j))) return false;
       ++i;
       ++j;
     } else if ((b2 & m) != 0) {
@@ -57,13 +60,57 @@ bool submapChildren(T& childTest, Bitmap b1, const C1* children1, Bitmap b2, con
   return true;
 }
 
+template <class C1, class C2, class T>
+bool submapChildren(T& childTest, Bitmap b1, const C1* children1, Bitmap b2, const C2* children2) {
+  return submapSlots([&](std::int64_t i, std::int64_t j) { return childTest(children1[i], children2[j]); }, b1, b2);
+}
+
+template <class K, class V1, class V2, class P>
+bool submapWalk(P& p, Shift s, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2);
+
+// The branches t1 and t2 (bitmaps b1 and b2) child by child, each read where
+// it is held: two pairs compare hash and key (t1's key first), a pair of t1
+// is looked up in t2's node, and two nodes are walked. A slot past a damaged
+// branch's children holds nothing: nothing of t1 to find, nothing in t2 to
+// find it in.
+template <class K, class V1, class V2, class P>
+bool submapBranches(P& p, Shift s, const HashMap<K, V1>& t1, Bitmap b1, const HashMap<K, V2>& t2, Bitmap b2) {
+  const std::int64_t n1 = t1.childCount();
+  const std::int64_t n2 = t2.childCount();
+  return submapSlots(
+      [&](std::int64_t i, std::int64_t j) -> bool {
+        if (i >= n1) return true;
+        if (j >= n2) return false;
+        if (t1.childIsPair(i)) {
+          const InlinePair<K, V1>& a = t1.pairChild(i);
+          const basis::Lazy<V2>* x2;
+          if (t2.childIsPair(j)) {
+            const InlinePair<K, V2>& b = t2.pairChild(j);
+            x2 = a.hash == b.hash && a.pair.key == b.pair.key ? &b.pair.value : nullptr;
+          } else {
+            x2 = lookupInSubtree(a.hash, a.pair.key, t2.subChild(j), nextShift(s));
+          }
+          return x2 != nullptr && static_cast<bool>(p(a.pair.value, *x2));
+        }
+        const HashMap<K, V1>& c1 = t1.subChild(i);
+        if (t2.childIsPair(j)) {
+          // One key of t2 against a node of t1, which holds two or more
+          // unless the trie is damaged (an Empty or Leaf child).
+          const InlinePair<K, V2>& b = t2.pairChild(j);
+          if (c1.kind() == Kind::Empty) return true;
+          if (c1.kind() != Kind::Leaf) return false;
+          const L<K, V1>& a = c1.leaf();
+          return c1.nodeHash() == b.hash && a.key == b.pair.key && static_cast<bool>(p(a.value, b.pair.value));
+        }
+        return submapWalk(p, nextShift(s), c1, t2.subChild(j));
+      },
+      b1, b2);
+}
+
 template <class K, class V1, class V2, class P>
 bool submapWalk(P& p, Shift s, const HashMap<K, V1>& t1, const HashMap<K, V2>& t2) {
   if (t1.kind() == Kind::Empty) return true;
   if (t2.kind() == Kind::Empty) return false;
-  auto childTest = [&p, s](const HashMap<K, V1>& c1, const HashMap<K, V2>& c2) {
-    return submapWalk(p, nextShift(s), c1, c2);
-  };
   switch (t1.kind()) {
     case Kind::Leaf: {
       const L<K, V1>& p1 = t1.leaf();
@@ -87,17 +134,11 @@ bool submapWalk(P& p, Shift s, const HashMap<K, V1>& t1, const HashMap<K, V2>& t
       }
     }
     case Kind::BitmapIndexed:
-      if (t2.kind() == Kind::BitmapIndexed) {
-        return submapChildren(childTest, t1.bitmap(), t1.childArray().data(), t2.bitmap(), t2.childArray().data());
-      }
-      if (t2.kind() == Kind::Full) {
-        return submapChildren(childTest, t1.bitmap(), t1.childArray().data(), fullBitmap, t2.childArray().data());
-      }
+      if (t2.kind() == Kind::BitmapIndexed) return submapBranches(p, s, t1, t1.bitmap(), t2, t2.bitmap());
+      if (t2.kind() == Kind::Full) return submapBranches(p, s, t1, t1.bitmap(), t2, fullBitmap);
       return false;
     case Kind::Full:
-      if (t2.kind() == Kind::Full) {
-        return submapChildren(childTest, fullBitmap, t1.childArray().data(), fullBitmap, t2.childArray().data());
-      }
+      if (t2.kind() == Kind::Full) return submapBranches(p, s, t1, fullBitmap, t2, fullBitmap);
       return false;
     default:
       return false;
