@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <hashgrove/internal.hpp>
 #include <hashgrove/lazy.hpp>
 
+#include "depth_check.hpp"
 #include "test_key.hpp"
 
 namespace hashgrove::internal {
@@ -174,47 +176,54 @@ TEST(Lookup, FollowsEveryFragmentOfTheHashAndZeroPastItsEnd) {
 // Empty child or a loose branch (a damaged trie's), at the root or below a
 // branch, and finds there what it found before the walk read no kind. The
 // keys' ids have their high bits set, so that a key's bytes read as a
-// branch's masks would send the walk on.
+// branch's masks would send the walk on. In a forked child: such a walk
+// crashes.
 TEST(Lookup, StopsAtEveryNodeThatIsNotABranch) {
-  constexpr std::int64_t a = -1;                 // every bit set
-  constexpr std::int64_t b = -0x100000000 + 7;  // the high half set
-  const Hash h = 0x21;                           // fragments 1, 1, 0, ...
-  auto kids = [](std::vector<Map> xs) { return array::fromList(static_cast<std::int64_t>(xs.size()), xs); };
-  const Map leaf = singleton(key(a, h), 1);
-  const Map bucket = insert(key(b, h), 2, leaf);
-  ASSERT_EQ(bucket.kind(), Kind::Collision);
-  // Three children under a one-bit bitmap: a loose branch whose children a
-  // lookup does not enter.
-  const Map loose = BitmapIndexed<Key, int>(0b10, kids({leaf, leaf, leaf}));
-  ASSERT_TRUE(isLooseBranch(loose));
-  // A branch with its one child at fragment 1, and one pair beside it.
-  auto over = [](const Map& child) { return insert(key(5, 0x5), 5, BitmapIndexed<Key, int>(0b10, array::singleton(child))); };
-  struct Case {
-    const char* name;
-    Map trie;
-    std::optional<int> atA, atB;
-  };
-  const Case cases[] = {
-      {"a Leaf", leaf, 1, std::nullopt},
-      {"a bucket", bucket, 1, 2},
-      {"the empty map", Map(), std::nullopt, std::nullopt},
-      {"a loose branch", loose, std::nullopt, std::nullopt},
-      {"a bucket below a branch", over(bucket), 1, 2},
-      {"an Empty child", over(Map()), std::nullopt, std::nullopt},
-      {"a loose branch below a branch", over(loose), std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto valueOf = [&](std::int64_t id) -> std::optional<int> {
-      if (const basis::Lazy<int>* v = lookup_raw(key(id, h), c.trie)) return v->force();
-      return std::nullopt;
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    constexpr std::int64_t a = -1;                 // every bit set
+    constexpr std::int64_t b = -0x100000000 + 7;  // the high half set
+    const Hash h = 0x21;                           // fragments 1, 1, 0, ...
+    auto kids = [](std::vector<Map> xs) { return array::fromList(static_cast<std::int64_t>(xs.size()), xs); };
+    const Map leaf = singleton(key(a, h), 1);
+    const Map bucket = insert(key(b, h), 2, leaf);
+    if (bucket.kind() != Kind::Collision) return "no bucket";
+    // Three children under a one-bit bitmap: a loose branch whose children
+    // a lookup does not enter.
+    const Map loose = BitmapIndexed<Key, int>(0b10, kids({leaf, leaf, leaf}));
+    if (!isLooseBranch(loose)) return "not a loose branch";
+    // A branch with its one child at fragment 1, and one pair beside it.
+    auto over = [](const Map& child) {
+      return insert(key(5, 0x5), 5, BitmapIndexed<Key, int>(0b10, array::singleton(child)));
     };
-    EXPECT_EQ(valueOf(a), c.atA);
-    EXPECT_EQ(valueOf(b), c.atB);
-    EXPECT_FALSE(member(key(9, h), c.trie));
-    // A hash whose every fragment is 31: the highest bit of every mask.
-    EXPECT_FALSE(member(key(a, ~Hash{0}), c.trie));
-  }
+    struct Case {
+      const char* name;
+      Map trie;
+      std::optional<int> atA, atB;
+    };
+    const Case cases[] = {
+        {"a Leaf", leaf, 1, std::nullopt},
+        {"a bucket", bucket, 1, 2},
+        {"the empty map", Map(), std::nullopt, std::nullopt},
+        {"a loose branch", loose, std::nullopt, std::nullopt},
+        {"a bucket below a branch", over(bucket), 1, 2},
+        {"an Empty child", over(Map()), std::nullopt, std::nullopt},
+        {"a loose branch below a branch", over(loose), std::nullopt, std::nullopt},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+      auto valueOf = [&](std::int64_t id) -> std::optional<int> {
+        if (const basis::Lazy<int>* v = lookup_raw(key(id, h), c.trie)) return v->force();
+        return std::nullopt;
+      };
+      // A hash whose every fragment is 31 reads the highest bit of every mask.
+      if (valueOf(a) != c.atA || valueOf(b) != c.atB || member(key(9, h), c.trie) ||
+          member(key(a, ~Hash{0}), c.trie)) {
+        out += std::string(c.name) + ": wrong answer; ";
+      }
+    }
+    return out;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(Lookup, AtRaisesKeyNotFoundWithItsCallSiteOnTop) {

@@ -157,6 +157,16 @@ typename T::template In<ArrayBuilder<E>> traverseArray(const std::shared_ptr<T>&
       basis::Lazy<BuilderAction>::defer([t, elem, lo, hi] { return traverseArray<E>(t, elem, lo + 1, hi); }));
 }
 
+// The action of one key, hash h and pair p (a Leaf's, or one held in a
+// branch), as the Leaf it makes.
+template <class T, class K, class V>
+typename T::template In<typename T::Out> traverseLeaf(const std::shared_ptr<T>& t, Hash h, const L<K, V>& p) {
+  using B = typename T::B;
+  using W = typename T::W;
+  return basis::Functor<typename T::G>::fmap(
+      [t, h, k = p.key](const B& b) { return makeLeaf<K, W>(h, k, t->store(b)); }, basis::demand(t->act(p)));
+}
+
 template <class T, class K, class V>
 typename T::template In<typename T::Out> traverseNode(const std::shared_ptr<T>& t, const HashMap<K, V>& node) {
   using G = typename T::G;
@@ -166,16 +176,19 @@ typename T::template In<typename T::Out> traverseNode(const std::shared_ptr<T>& 
   switch (node.kind()) {
     case Kind::Empty:
       break;
-    case Kind::Leaf: {
-      const L<K, V>& p = node.leaf();
-      return basis::Functor<G>::fmap(
-          [t, h = node.nodeHash(), k = p.key](const B& b) { return makeLeaf<K, W>(h, k, t->store(b)); },
-          basis::demand(t->act(p)));
-    }
+    case Kind::Leaf:
+      return traverseLeaf(t, node.nodeHash(), node.leaf());
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const std::int64_t n = node.childCount();
-      auto elem = [t, node](std::int64_t i) { return traverseNode(t, node.child(i)); };
+      // A pair held in the branch is acted on where it is, with no Leaf made.
+      auto elem = [t, node](std::int64_t i) {
+        if (node.childIsPair(i)) {
+          const InlinePair<K, V>& p = node.pairChild(i);
+          return traverseLeaf(t, p.hash, p.pair);
+        }
+        return traverseNode(t, node.subChild(i));
+      };
       return basis::Functor<G>::fmap(
           [n, kind = node.kind(), word = node.bitmap()](const ArrayBuilder<Out>& b) {
             return runBuilder<K, W>(b, n, kind, word);
