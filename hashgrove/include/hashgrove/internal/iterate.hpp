@@ -150,8 +150,7 @@ class BranchStack {
         if (b->nodeMap() == 0) {
           if (b->word() == 0) continue;  // no child at all
           // No handles: the pairs start right after the masks.
-          first = pairBytes(std::launder(
-              reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(b) + Block::pairOffset(0))));
+          first = pairBytes(b->pairsAfter(0));
           last = first + static_cast<std::size_t>(std::popcount(b->word())) * sizeof(Pair);
           stride = sizeof(Pair);
           return true;
@@ -161,16 +160,9 @@ class BranchStack {
       }
       switch (kindOfTag(tag)) {
         case Kind::Leaf:
-          first = reinterpret_cast<const std::byte*>(&n.leaf());
-          last = first + sizeof(L<K, V>);
-          stride = sizeof(L<K, V>);
-          return true;
         case Kind::Collision:
-          if (n.bucketSize() == 0) break;
-          first = reinterpret_cast<const std::byte*>(n.bucket());
-          last = first + static_cast<std::size_t>(n.bucketSize()) * sizeof(L<K, V>);
-          stride = sizeof(L<K, V>);
-          return true;
+          if (leafRun(n, first, last, stride)) return true;
+          break;
         case Kind::BitmapIndexed:
         case Kind::Full:
           pushLoose(blockOf(n.node()));
@@ -180,6 +172,22 @@ class BranchStack {
       }
     }
     return false;
+  }
+
+  // The pairs of the Leaf or bucket n as a run (see nextRun); false for an
+  // empty bucket, which has none.
+  static bool leafRun(const Map& n, const std::byte*& first, const std::byte*& last, std::size_t& stride) noexcept {
+    std::size_t count = 1;
+    if (n.kind() == Kind::Leaf) {
+      first = reinterpret_cast<const std::byte*>(&n.leaf());
+    } else {
+      count = static_cast<std::size_t>(n.bucketSize());
+      if (count == 0) return false;
+      first = reinterpret_cast<const std::byte*>(n.bucket());
+    }
+    stride = sizeof(L<K, V>);
+    last = first + count * stride;
+    return true;
   }
 
  private:
@@ -294,15 +302,8 @@ class PairCursor {
       case Kind::Empty:
         return;
       case Kind::Leaf:  // points into the root node, which is on the heap
-        cur_ = reinterpret_cast<const std::byte*>(&root_.leaf());
-        end_ = cur_ + sizeof(Pair);
-        stride_ = sizeof(Pair);
-        return;
       case Kind::Collision:
-        cur_ = reinterpret_cast<const std::byte*>(root_.bucket());
-        end_ = cur_ + static_cast<std::size_t>(root_.bucketSize()) * sizeof(Pair);
-        stride_ = sizeof(Pair);
-        if (cur_ == end_) cur_ = nullptr;
+        if (!BranchStack<K, V>::leafRun(root_, cur_, end_, stride_)) cur_ = nullptr;
         return;
       default:
         stack_.push(root_);
