@@ -1,9 +1,9 @@
 #pragma once
 // Sub-map tests: whether every key of one map is a key of another whose two
 // values a predicate accepts. One walk down both tries, by the stored hashes,
-// stopping at the first failure; nothing is hashed, built or allocated. The predicate
-// receives the first map's value first, as stored (unevaluated), and is
-// called only for keys present in both maps.
+// stopping at the first failure; nothing is hashed, built or allocated. The
+// predicate receives the first map's value first, as stored (unevaluated),
+// and is called only for keys present in both maps.
 
 #include <bit>
 #include <cstdint>
@@ -77,30 +77,26 @@ template <class K, class V1, class V2, class P>
 bool submapBranches(P& p, Shift s, const HashMap<K, V1>& t1, Bitmap b1, const HashMap<K, V2>& t2, Bitmap b2) {
   const std::int64_t n1 = t1.childCount();
   const std::int64_t n2 = t2.childCount();
+  // Key a of hash h1 against the pair b: the same key, its values accepted.
+  auto samePair = [&p](Hash h1, const L<K, V1>& a, const InlinePair<K, V2>& b) {
+    return h1 == b.hash && a.key == b.pair.key && static_cast<bool>(p(a.value, b.pair.value));
+  };
   return submapSlots(
       [&](std::int64_t i, std::int64_t j) -> bool {
         if (i >= n1) return true;
         if (j >= n2) return false;
         if (t1.childIsPair(i)) {
           const InlinePair<K, V1>& a = t1.pairChild(i);
-          const basis::Lazy<V2>* x2;
-          if (t2.childIsPair(j)) {
-            const InlinePair<K, V2>& b = t2.pairChild(j);
-            x2 = a.hash == b.hash && a.pair.key == b.pair.key ? &b.pair.value : nullptr;
-          } else {
-            x2 = lookupInSubtree(a.hash, a.pair.key, t2.subChild(j), nextShift(s));
-          }
+          if (t2.childIsPair(j)) return samePair(a.hash, a.pair, t2.pairChild(j));
+          const basis::Lazy<V2>* x2 = lookupInSubtree(a.hash, a.pair.key, t2.subChild(j), nextShift(s));
           return x2 != nullptr && static_cast<bool>(p(a.pair.value, *x2));
         }
         const HashMap<K, V1>& c1 = t1.subChild(i);
         if (t2.childIsPair(j)) {
           // One key of t2 against a node of t1, which holds two or more
           // unless the trie is damaged (an Empty or Leaf child).
-          const InlinePair<K, V2>& b = t2.pairChild(j);
           if (c1.kind() == Kind::Empty) return true;
-          if (c1.kind() != Kind::Leaf) return false;
-          const L<K, V1>& a = c1.leaf();
-          return c1.nodeHash() == b.hash && a.key == b.pair.key && static_cast<bool>(p(a.value, b.pair.value));
+          return c1.kind() == Kind::Leaf && samePair(c1.nodeHash(), c1.leaf(), t2.pairChild(j));
         }
         return submapWalk(p, nextShift(s), c1, t2.subChild(j));
       },
