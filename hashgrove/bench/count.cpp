@@ -10,8 +10,11 @@
 //
 // Operations and their unit:
 //   probe-only                       one step of the lookups' loop, no lookup
-//   lookup-present, lookup-absent    one `lookup` in a map of N keys, the
-//                                    value found read
+//   lookup-present                   one `lookup(k, m)->force()` in a map of
+//                                    N keys, summed, as a caller that knows
+//                                    its keys are present writes it
+//   lookup-absent                    one `lookup` in a map of N keys, the
+//                                    value read if found
 //   member-present, member-absent    one `member` in a map of N keys
 //   insert-lazy, insert-strict       one persistent insert, building a map of
 //                                    REPEATS keys from empty (REPEATS <= N)
@@ -53,17 +56,20 @@ namespace strict = hashgrove::strict;
 using hashgrove_bench::pairsOf;
 using hashgrove_bench::shuffled;
 
-// `repeats` probes, through the keys in shuffled order as often as needed.
+// `repeats` probes, through the keys in shuffled order as often as needed,
+// their results summed, as a caller that uses them does.
 template <class Probe>
 void probeLoop(const std::vector<std::int64_t>& keys, std::int64_t repeats, Probe probe) {
   const std::vector<std::int64_t> order = shuffled(keys);
   const std::int64_t* const first = order.data();
   const auto size = static_cast<std::int64_t>(order.size());
+  std::int64_t sum = 0;
   for (std::int64_t done = 0; done < repeats;) {
     const std::int64_t* const last = first + std::min(size, repeats - done);
-    for (const std::int64_t* k = first; k != last; ++k) benchmark::DoNotOptimize(probe(*k));
+    for (const std::int64_t* k = first; k != last; ++k) sum += probe(*k);
     done += last - first;
   }
+  benchmark::DoNotOptimize(sum);
 }
 
 template <class Step>
@@ -96,7 +102,7 @@ const Operation operations[] = {
      [](const Keys& in, const Map&, std::int64_t r) { probeLoop(in.present, r, [](std::int64_t k) { return k; }); }},
     {"lookup-present", false,
      [](const Keys& in, const Map& m, std::int64_t r) {
-       probeLoop(in.present, r, [&](std::int64_t k) { return valueOf(m, k); });
+       probeLoop(in.present, r, [&](std::int64_t k) { return lazy::lookup(k, m)->force(); });
      }},
     {"lookup-absent", false,
      [](const Keys& in, const Map& m, std::int64_t r) {

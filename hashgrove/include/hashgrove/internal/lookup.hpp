@@ -57,44 +57,39 @@ struct PathEnd {
   const array::BlockHeader* node = nullptr;
 };
 
-// The walk from the root. The top of a large map is Full branches of nodes
-// only: while they last, a child is indexed by the fragment itself, so that
-// its address does not wait on a read of the node's masks. Below them, one
-// short loop with no test of a node's kind: at each node n it shifts the
-// word at nodeMap's place left by the complement of the fragment, which puts the fragment's bit on top: set, the child is a
-// node, whose rank is the count of the bits left, less one, and n becomes
-// that child. Every node but a branch that fits its bitmap holds 0 there
-// (see NoNodes in node.hpp), so the loop stops at the node where the path
-// leaves the branches. Only there is the tag read: a branch (the odd tags)
-// may hold h's pair, ranked by the bits of its bitmap shifted the same way
-// that nodeMap lacks; any other node (Leaf, Collision, Empty, or a loose
-// branch, which holds no pairs) is the end itself.
-//
-// `shift` holds the complement of the node's fragment in its low five bits,
-// `up` the complement of h shifted past the fragments used so far: the root
-// takes ~h; below it, ~(h >> 5) shifted arithmetically, whose sign
-// bit is set, so that ones come in from the top: the four-bit last
-// fragment's complement gets its fifth bit, and once the hash is used up
-// (only a damaged trie deeper than 13 levels gets there) the fragment is 0,
-// as `index` says. Inlined into every lookup.
+// The walk from the root. `g` holds the hash bits not used yet, shifted
+// down: the node's fragment in its low five bits (0 once the hash is used
+// up, which only a damaged trie deeper than 13 levels gets to, as `index`
+// says). The top of a large map is Full branches of nodes only: while they
+// last, a child is indexed by the fragment itself, so that its address does
+// not wait on a read of the node's masks. Below them, one short loop with
+// no test of a node's kind: at each node n it shifts the word at nodeMap's
+// place left by the complement of the fragment, which puts the fragment's
+// bit on top: set, the child is a node, whose rank is the count of the bits
+// left, less one, and n becomes that child. Every node but a branch that
+// fits its bitmap holds 0 there (see NoNodes in node.hpp), so the loop stops
+// at the node where the path leaves the branches. Only there is the tag
+// read: a branch (the odd tags) may hold h's pair, ranked by the bits of its
+// bitmap shifted the same way that nodeMap lacks; any other node (Leaf,
+// Collision, Empty, or a loose branch, which holds no pairs) is the end
+// itself. Inlined into every lookup.
 template <class K, class V>
 [[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
   using Block = BranchBlock<K, V>;
   const array::BlockHeader* n = rootNode(m);
-  auto shift = static_cast<std::uint32_t>(~h);
-  auto up = ~static_cast<std::int64_t>(h >> bitsPerSubkey);
-  std::uint32_t nodes;
+  Hash g = h;
   while (n->tag() == kFullOfNodesTag) {
-    n = static_cast<const Block*>(n)->subs()[~shift & subkeyMask].node();
-    shift = static_cast<std::uint32_t>(up);
-    up >>= bitsPerSubkey;
+    n = static_cast<const Block*>(n)->subs()[g & subkeyMask].node();
+    g >>= bitsPerSubkey;
   }
+  auto shift = ~static_cast<std::uint32_t>(g);
+  std::uint32_t nodes;
   for (;;) {
     nodes = static_cast<const Block*>(n)->nodeMap() << (shift & subkeyMask);
     if (static_cast<std::int32_t>(nodes) >= 0) break;
     n = static_cast<const Block*>(n)->subs()[std::popcount(nodes) - 1].node();
-    shift = static_cast<std::uint32_t>(up);
-    up >>= bitsPerSubkey;
+    g >>= bitsPerSubkey;
+    shift = ~static_cast<std::uint32_t>(g);
   }
   // Read afresh: the loop keeps no copy of a node's tag or bitmap for this.
   __asm__("" : "+r"(n), "+r"(shift));
@@ -106,7 +101,17 @@ template <class K, class V>
   if (static_cast<std::int32_t>(pairBits) >= 0) return {};
   const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
   const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
-  const InlinePair<K, V>* pair = b->pairs(handles) + (rank - 1);
+  using Pair = InlinePair<K, V>;
+  const Pair* pair;
+  if constexpr (alignof(Pair) <= alignof(HashMap<K, V>) && sizeof(Pair) % sizeof(HashMap<K, V>) == 0) {
+    // The pairs follow the handles: the offset is one count of handle-sized
+    // words, which one scaled add makes of the two counts.
+    constexpr std::size_t words = sizeof(Pair) / sizeof(HashMap<K, V>);
+    pair = std::launder(reinterpret_cast<const Pair*>(
+        reinterpret_cast<const std::byte*>(b->subs()) + (handles + (rank - 1) * words) * sizeof(HashMap<K, V>)));
+  } else {
+    pair = b->pairs(handles) + (rank - 1);
+  }
   if (pair == nullptr) __builtin_unreachable();  // lets the caller drop its test
   return {pair, nullptr};
 }
@@ -153,16 +158,24 @@ template <class K, class V, class Q = K>
   return bucketFind<K, V, Q>(k, b->slots(), b->length);
 }
 
-// The stored value of k, whose hash is h, or null.
-template <class K, class V, class Q = K>
-[[gnu::always_inline]] inline const basis::Lazy<V>* findValue(Hash h, const Q& k, const HashMap<K, V>& m) {
+// then(the stored value of k, whose hash is h, or null), called apart where
+// the path ends on a pair held in a branch and elsewhere, so that the pair's
+// address flows into then's reads without a join.
+template <class K, class V, class Q = K, class Then>
+[[gnu::always_inline]] inline auto findValueThen(Hash h, const Q& k, const HashMap<K, V>& m, Then then) {
   const PathEnd<K, V> e = pathEnd(h, m);
   if (e.pair != nullptr) {
     const L<K, V>* p = pairAt<K, V, Q>(e, h, k);
-    return p == nullptr ? nullptr : &e.pair->pair.value;
+    return then(p == nullptr ? nullptr : &e.pair->pair.value);
   }
   const L<K, V>* p = pairAt<K, V, Q>(e, h, k);
-  return p == nullptr ? nullptr : &p->value;
+  return then(p == nullptr ? nullptr : &p->value);
+}
+
+// The stored value of k, whose hash is h, or null.
+template <class K, class V, class Q = K>
+[[gnu::always_inline]] inline const basis::Lazy<V>* findValue(Hash h, const Q& k, const HashMap<K, V>& m) {
+  return findValueThen<K, V, Q>(h, k, m, [](const basis::Lazy<V>* v) { return v; });
 }
 
 // The stored value v as a lookup hands it out, or nothing for null. An
@@ -173,6 +186,13 @@ template <class V>
   if (v == nullptr) return std::nullopt;
   if (const V* x = v->inlineValue()) return std::optional<basis::Lazy<V>>(std::in_place, *x);
   return *v;
+}
+
+// The value bound to k, whose hash is h, copied out, or nothing: copyOut on
+// each of findValueThen's paths.
+template <class K, class V>
+[[gnu::always_inline]] inline std::optional<basis::Lazy<V>> lookupCopy(Hash h, const K& k, const HashMap<K, V>& m) {
+  return findValueThen<K, V>(h, k, m, [](const basis::Lazy<V>* v) { return copyOut(v); });
 }
 
 }  // namespace detail
@@ -199,7 +219,7 @@ LookupRes<V> lookupRecordCollision(Hash h, const std::type_identity_t<K>& k, con
 // `lookup'`: the value bound to k, whose hash is h, or nothing.
 template <class K, class V>
 std::optional<basis::Lazy<V>> lookup_(Hash h, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
-  return detail::copyOut(detail::findValue<K, V>(h, k, m));
+  return detail::lookupCopy<K, V>(h, k, m);
 }
 
 // `lookup#`: a pointer to the value bound to k as stored, or null. Hashes k
@@ -212,7 +232,7 @@ template <class K, class V>
 // The value bound to k, unevaluated, or nothing. Hashes k once; O(log32 n).
 template <class K, class V>
 [[gnu::always_inline]] inline std::optional<basis::Lazy<V>> lookup(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
-  return detail::copyOut(lookup_raw(k, m));
+  return detail::lookupCopy<K, V>(internal::hash(k), k, m);
 }
 
 // True when k is bound in m; never forces the value. O(log32 n).
