@@ -544,8 +544,11 @@ class HashMap {
       // trie frees: they are told apart first.
       const std::uint8_t tag = n->tag();
       std::size_t ns;
+      std::size_t np = 0;  // a loose branch holds no pairs
       if ((tag & 1u) != 0) {
-        ns = static_cast<std::size_t>(std::popcount(static_cast<detail::BranchBlock<K, V>*>(n)->nodeMap()));
+        const auto* fit = static_cast<detail::BranchBlock<K, V>*>(n);
+        ns = static_cast<std::size_t>(std::popcount(fit->nodeMap()));
+        np = static_cast<std::size_t>(std::popcount(fit->pairMask));
       } else if (tag >= detail::kLooseBitmapIndexedTag) {
         ns = static_cast<detail::BranchBlock<K, V>*>(n)->looseCount();
       } else {
@@ -593,7 +596,6 @@ class HashMap {
       }
       if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
         detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
-        const std::size_t np = b->pairCount();
         std::size_t j = 0;
         for (; j + 2 <= np; j += 2) {
           detail::destroyPair(ps[j]);
