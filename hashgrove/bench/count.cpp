@@ -29,6 +29,10 @@
 //   iterate                          one pair of REPEATS passes over N pairs
 //   union                            one key of REPEATS unions of two maps of
 //                                    N keys sharing N/2
+//   adjust-lazy, adjust-strict,      one persistent update of a present key
+//   insertwith-lazy,                 in a map of N keys, REPEATS keys in turn
+//   insertwith-strict,               (REPEATS <= N), the map kept from one
+//   alter-lazy, update-lazy          update to the next
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +85,18 @@ void buildLoop(const std::vector<std::int64_t>& keys, std::int64_t repeats, Step
 }
 
 using Keys = hashgrove_bench::Keys<std::int64_t>;
+
+// `repeats` persistent updates of the present keys in turn, each of the map
+// the previous one made (the first of m).
+template <class Update>
+void updateLoop(const std::vector<std::int64_t>& keys, const Map& m, std::int64_t repeats, Update update) {
+  Map t = m;
+  for (std::int64_t i = 0; i < repeats; ++i) t = update(keys[static_cast<std::size_t>(i)], t);
+  benchmark::DoNotOptimize(t);
+}
+
+std::int64_t plusOne(std::int64_t v) { return v + 1; }
+std::int64_t sum(std::int64_t a, std::int64_t b) { return a + b; }
 
 // One operation, run `repeats` times on core_bench's keys and on m, the map of
 // the present keys. Each is called through a pointer, so that none is inlined
@@ -163,6 +180,35 @@ const Operation operations[] = {
      [](const Keys& in, const Map& m, std::int64_t r) {
        const Map b = lazy::fromList(pairsOf(in.other));
        for (std::int64_t i = 0; i < r; ++i) benchmark::DoNotOptimize(lazy::union_(m, b));
+     }},
+    {"adjust-lazy", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) { return lazy::adjust(plusOne, k, t); });
+     }},
+    {"adjust-strict", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) { return strict::adjust(plusOne, k, t); });
+     }},
+    {"insertwith-lazy", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) { return lazy::insertWith(sum, k, k, t); });
+     }},
+    {"insertwith-strict", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) { return strict::insertWith(sum, k, k, t); });
+     }},
+    {"alter-lazy", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) {
+         return lazy::alter(
+             [](std::optional<basis::Lazy<std::int64_t>> v) { return std::optional(v ? v->force() + 1 : 0); }, k, t);
+       });
+     }},
+    {"update-lazy", true,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) {
+         return lazy::update([](const basis::Lazy<std::int64_t>& v) { return std::optional(v.force() + 1); }, k, t);
+       });
      }},
 };
 

@@ -30,6 +30,12 @@ OPS = {
     "fromlist": (3, lambda n: n),
     "iterate": (10, lambda n: n),
     "union": (3, lambda n: n),
+    "adjust-lazy": (None, lambda n: 1),
+    "adjust-strict": (None, lambda n: 1),
+    "insertwith-lazy": (None, lambda n: 1),
+    "insertwith-strict": (None, lambda n: 1),
+    "alter-lazy": (None, lambda n: 1),
+    "update-lazy": (None, lambda n: 1),
 }
 
 

@@ -51,6 +51,11 @@ void checkAgainst(const Map& m, const Model& model) {
   }
 }
 
+int triple(int old) { return old * 3; }
+int minus(int n, int o) { return n - o; }
+
+// The updates alternate between the persistent forms and those of a moved
+// map, which are written in place where nothing else holds the nodes.
 void apply(const Step& s, Map& m, Model& model) {
   const Key k = modelKey(s.id);
   const auto it = model.find(s.id);
@@ -70,7 +75,8 @@ void apply(const Step& s, Map& m, Model& model) {
     case Op::Alter: {
       // Even values insert or replace, odd values remove.
       const int v = s.value;
-      m = alter([v](std::optional<basis::Lazy<int>>) { return v % 2 == 0 ? std::optional<int>(v) : std::nullopt; }, k, m);
+      auto f = [v](std::optional<basis::Lazy<int>>) { return v % 2 == 0 ? std::optional<int>(v) : std::nullopt; };
+      m = s.id % 2 == 0 ? alter(f, k, m) : alter(f, k, std::move(m));
       if (v % 2 == 0) {
         model[s.id] = v;
       } else {
@@ -80,7 +86,8 @@ void apply(const Step& s, Map& m, Model& model) {
     }
     case Op::Update: {
       const int v = s.value;
-      m = update([v](int old) { return v % 2 == 0 ? std::optional<int>(old + v) : std::nullopt; }, k, m);
+      auto f = [v](int old) { return v % 2 == 0 ? std::optional<int>(old + v) : std::nullopt; };
+      m = s.id % 2 == 0 ? update(f, k, m) : update(f, k, std::move(m));
       if (it != model.end()) {
         if (v % 2 == 0) {
           it->second += v;
@@ -91,11 +98,11 @@ void apply(const Step& s, Map& m, Model& model) {
       break;
     }
     case Op::Adjust:
-      m = adjust([](int old) { return old * 3; }, k, m);
+      m = s.value % 2 == 0 ? adjust(triple, k, m) : adjust(triple, k, std::move(m));
       if (it != model.end()) it->second *= 3;
       break;
     case Op::InsertWith:
-      m = insertWith([](int n, int o) { return n - o; }, k, s.value, m);
+      m = s.id % 2 == 0 ? insertWith(minus, k, s.value, m) : insertWith(minus, k, s.value, std::move(m));
       model[s.id] = it != model.end() ? s.value - it->second : s.value;
       break;
     case Op::FromList: {

@@ -56,18 +56,23 @@ RC_GTEST_PROP(StrictModel, SingleKeyUpdatesAgreeWithTheModel, ()) {
     const auto id = *rc::gen::inRange<std::int64_t>(0, kIdCount);
     const int v = *rc::gen::inRange(-50, 50);
     const auto found = model.find(id);
+    // The persistent forms, or those of a moved map (written in place where
+    // nothing else holds the nodes).
+    const bool moved = *rc::gen::arbitrary<bool>();
+    auto minus = [](const Value& x, const Value& y) { return deferred(x.force() - y.force()); };
+    auto twice = [](const Value& x) { return deferred(x.force() * 2); };
     switch (*rc::gen::inRange(0, 7)) {
       case 0:
         m = strict::insert(idKey(id), deferred(v), m);
         model[id] = v;
         break;
       case 1:
-        m = strict::insertWith([](const Value& x, const Value& y) { return deferred(x.force() - y.force()); },
-                               idKey(id), deferred(v), m);
+        m = moved ? strict::insertWith(minus, idKey(id), deferred(v), std::move(m))
+                  : strict::insertWith(minus, idKey(id), deferred(v), m);
         model[id] = found == model.end() ? v : v - found->second;
         break;
       case 2:
-        m = strict::adjust([](const Value& x) { return deferred(x.force() * 2); }, idKey(id), m);
+        m = moved ? strict::adjust(twice, idKey(id), std::move(m)) : strict::adjust(twice, idKey(id), m);
         if (found != model.end()) found->second *= 2;
         break;
       case 3: {
@@ -76,7 +81,7 @@ RC_GTEST_PROP(StrictModel, SingleKeyUpdatesAgreeWithTheModel, ()) {
           if (x && x->force() % 2 == 0) return std::nullopt;
           return deferred(v);
         };
-        m = strict::alter(f, idKey(id), m);
+        m = moved ? strict::alter(f, idKey(id), std::move(m)) : strict::alter(f, idKey(id), m);
         if (found != model.end() && found->second % 2 == 0) {
           model.erase(found);
         } else {
@@ -89,7 +94,7 @@ RC_GTEST_PROP(StrictModel, SingleKeyUpdatesAgreeWithTheModel, ()) {
           if (x.force() % 2 != 0) return std::nullopt;
           return deferred(x.force() + 1);
         };
-        m = strict::update(f, idKey(id), m);
+        m = moved ? strict::update(f, idKey(id), std::move(m)) : strict::update(f, idKey(id), m);
         if (found != model.end()) {
           if (found->second % 2 != 0) {
             model.erase(found);

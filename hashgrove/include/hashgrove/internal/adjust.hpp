@@ -24,27 +24,53 @@ namespace hashgrove::internal {
 
 namespace detail {
 
+// The stored value at the place `at` (a pair of key k, hash h) replaced by
+// modify(stored value); the place kept when modify answers the very stored
+// object.
+template <class K, class At, class F>
+auto modifyAt(const At& at, Hash h, const K& k, F& modify) {
+  const auto& old = at.pair().value;
+  std::remove_cvref_t<decltype(old)> v2(modify(old));
+  if (basis::identical(v2, old)) return at.same();
+  return at.withPair(h, k, std::move(v2));
+}
+
+// An adjustment's step at a place holding one pair: what change(stored
+// value) makes of it when the pair's key is k (of hash h), the place kept
+// otherwise.
+template <class K, class At, class Change>
+auto adjustAt(const At& at, Hash h, const K& k, Change&& change) {
+  if (at.hash() != h || !(at.pair().key == k)) return at.same();
+  return change(at.pair().value);
+}
+
+// `adjust#`'s step at a place holding one pair.
+template <class K, class At, class F>
+auto adjustModifyingAt(const At& at, Hash h, const K& k, F& modify) {
+  return adjustAt(at, h, k, [&](const auto&) { return modifyAt(at, h, k, modify); });
+}
+
+// `insertModifying`'s step at a place holding one pair.
+template <class K, class V, class F, class At>
+HashMap<K, V> insertModifyingAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& modify) {
+  return insertAtPair<true>(
+      at, h, k, [&x]() -> const basis::Lazy<V>& { return x; },
+      [&](const basis::Lazy<V>&) { return modifyAt(at, h, k, modify); });
+}
+
 template <class K, class V, class F>
 HashMap<K, V> insertModifyingWalk(Hash h, const K& k, const basis::Lazy<V>& x, F& modify, Shift s,
                                   const HashMap<K, V>& t) {
   switch (t.kind()) {
     case Kind::Empty:
       return makeLeaf<K, V>(h, k, x);
-    case Kind::Leaf: {
-      const Hash hy = t.nodeHash();
-      if (hy != h) return two<K, V>(s, h, k, x, hy, t);
-      const L<K, V>& p = t.leaf();
-      if (p.key == k) {
-        basis::Lazy<V> v2(modify(p.value));
-        if (basis::identical(v2, p.value)) return t;
-        return makeLeaf<K, V>(h, k, std::move(v2));
-      }
-      return collision(h, p, L<K, V>{k, x});
-    }
+    case Kind::Leaf:
+      return insertModifyingAt(LeafNode<K, V>{t, s}, h, k, x, modify);
     case Kind::BitmapIndexed:
     case Kind::Full:
       return descend<true>(
           h, s, t, [&](const HashMap<K, V>& c) { return insertModifyingWalk(h, k, x, modify, nextShift(s), c); },
+          [&](const auto& at) { return insertModifyingAt(at, h, k, x, modify); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, x)); });
     case Kind::Collision: {
       const Hash hy = t.nodeHash();
@@ -69,18 +95,13 @@ HashMap<K, V> adjustWalk(Hash h, const K& k, F& modify, Shift s, const HashMap<K
   switch (t.kind()) {
     case Kind::Empty:
       return t;
-    case Kind::Leaf: {
-      if (t.nodeHash() != h) return t;
-      const L<K, V>& p = t.leaf();
-      if (!(p.key == k)) return t;
-      basis::Lazy<V> v2(modify(p.value));
-      if (basis::identical(v2, p.value)) return t;
-      return makeLeaf<K, V>(h, k, std::move(v2));
-    }
+    case Kind::Leaf:
+      return adjustModifyingAt(LeafNode<K, V>{t, s}, h, k, modify);
     case Kind::BitmapIndexed:
     case Kind::Full:
       return descend<true>(
           h, s, t, [&](const HashMap<K, V>& c) { return adjustWalk(h, k, modify, nextShift(s), c); },
+          [&](const auto& at) { return adjustModifyingAt(at, h, k, modify); },
           [&](auto&) { return t; });
     case Kind::Collision: {
       if (t.nodeHash() != h) return t;

@@ -33,6 +33,7 @@ namespace detail {
 
 // Position-steered walks: `w` holds the hash bits not yet consumed. A slot or
 // position outside its array (a broken precondition) leaves the node as it is.
+// A pair held in a branch on the path is replaced or removed where it is held.
 template <class K, class V>
 HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basis::Lazy<V>& x, const HashMap<K, V>& t) {
   switch (t.kind()) {
@@ -40,20 +41,18 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
       return t;
     case Kind::Leaf:
       return makeLeaf<K, V>(t.nodeHash(), k, x);
-    case Kind::BitmapIndexed: {
-      const Bitmap b = t.bitmap();
-      const auto i = static_cast<std::size_t>(sparseIndex(b, Bitmap{1} << (w & subkeyMask)));
-      const auto n = static_cast<std::size_t>(t.childCount());
-      if (i >= n) return t;
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.child(static_cast<std::int64_t>(i)));
-      return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub), tagOf(Kind::BitmapIndexed), b);
-    }
+    case Kind::BitmapIndexed:
     case Kind::Full: {
-      const auto i = static_cast<std::size_t>(w & subkeyMask);
-      const auto n = static_cast<std::size_t>(t.childCount());
-      if (i >= n) return t;
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.child(static_cast<std::int64_t>(i)));
-      return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub), tagOf(Kind::Full), fullBitmap);
+      const Bitmap b = t.bitmap();
+      const Hash f = w & subkeyMask;
+      const auto i = t.kind() == Kind::Full ? static_cast<std::size_t>(f)
+                                            : static_cast<std::size_t>(sparseIndex(b, Bitmap{1} << f));
+      if (i >= static_cast<std::size_t>(t.childCount())) return t;
+      const auto at = static_cast<std::int64_t>(i);
+      const std::uint8_t tag = tagOf(t.kind());
+      if (t.childIsPair(at)) return editBranchPair<K, V>(t, BranchEdit::Replace, i, t.pairChild(at).hash, k, x, tag, b);
+      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.subChild(at));
+      return branchUpdateAt(t, at, std::move(sub), tag, b);
     }
     case Kind::Collision: {
       if (p < 0) return HashMap<K, V>();
@@ -73,19 +72,17 @@ HashMap<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t
       return t;
     case Kind::Leaf:
       return HashMap<K, V>();
-    case Kind::BitmapIndexed: {
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      const bool full = t.kind() == Kind::Full;
       const Bitmap b = t.bitmap();
       const Bitmap bit = Bitmap{1} << (w & subkeyMask);
-      const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
+      const auto i = full ? static_cast<std::size_t>(w & subkeyMask) : static_cast<std::size_t>(sparseIndex(b, bit));
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
-      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.child(static_cast<std::int64_t>(i)));
-      return branchWithNewChild(t, b, bit, i, std::move(sub));
-    }
-    case Kind::Full: {
-      const auto i = static_cast<std::size_t>(w & subkeyMask);
-      if (i >= static_cast<std::size_t>(t.childCount())) return t;
-      HashMap<K, V> sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.child(static_cast<std::int64_t>(i)));
-      return fullWithNewChild(t, i, std::move(sub));
+      const auto at = static_cast<std::int64_t>(i);
+      HashMap<K, V> sub;  // a pair on the path goes
+      if (!t.childIsPair(at)) sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.subChild(at));
+      return full ? fullWithNewChild(t, i, std::move(sub)) : branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Collision: {
       const auto n = static_cast<std::size_t>(t.bucketSize());

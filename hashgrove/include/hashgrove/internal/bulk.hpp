@@ -32,20 +32,13 @@ namespace hashgrove::internal {
 
 namespace detail {
 
-// No combining function: an equal key in a Leaf with the same value object
-// leaves the Leaf, any other value replaces the pair.
-struct NoCombine {};
-
 // The persistent form of `unsafeInsertWithKey`'s walk, for shared subtrees.
 template <class K, class V, class G>
 HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s,
                                 const HashMap<K, V>& t) {
   switch (t.kind()) {
-    case Kind::Leaf: {
-      const Hash hy = t.nodeHash();
-      if (hy == h && t.leaf().key == k) return makeLeaf<K, V>(h, k, basis::Lazy<V>(combine(k, v, t.leaf().value)));
-      break;
-    }
+    case Kind::Leaf:
+      return insertAt<false>(LeafNode<K, V>{t, s}, h, k, v, combine);
     case Kind::Collision:
       if (t.nodeHash() == h) {
         return HashMap<K, V>::adopt(
@@ -56,6 +49,7 @@ HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& 
     case Kind::Full:
       return descend<false>(
           h, s, t, [&](const HashMap<K, V>& c) { return insertWithKeyWalk(h, k, v, combine, nextShift(s), c); },
+          [&](const auto& at) { return insertAt<false>(at, h, k, v, combine); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, v)); });
     case Kind::Empty:
       break;
@@ -67,9 +61,45 @@ HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& 
 template <class K, class V, class G>
 void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s);
 
+// The places holding one pair (see LeafNode) in a map being built in place,
+// written over: the Leaf in `slot`, or the pair at child i of the branch t
+// that only the caller holds (its other children move into the new block).
+template <class K, class V>
+struct LeafSlot {
+  HashMap<K, V>& slot;
+  Shift s;
+  Hash hash() const noexcept { return slot.nodeHash(); }
+  const L<K, V>& pair() const noexcept { return slot.leaf(); }
+  void same() const noexcept {}
+  template <class VV>
+  void withPair(Hash h, const K& k, VV&& v) const {
+    slot = makeLeaf<K, V>(h, k, std::forward<VV>(v));
+  }
+  void withNode(HashMap<K, V> c) const noexcept { slot = std::move(c); }
+  void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { slot = two<K, V>(s, h, k, x, hash(), slot); }
+};
+
+template <class K, class V>
+struct PairInOwnBranch {
+  HashMap<K, V>& t;
+  std::size_t i;
+  Shift s;
+  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
+  Hash hash() const noexcept { return held().hash; }
+  const L<K, V>& pair() const noexcept { return held().pair; }
+  void same() const noexcept {}
+  template <class VV>
+  void withPair(Hash h, const K& k, VV&& v) const {
+    editOwnBranchPair(t, BranchEdit::Replace, i, h, k, std::forward<VV>(v), tagOf(t.kind()), t.bitmap());
+  }
+  void withNode(HashMap<K, V> c) const {
+    editOwnBranch(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap());
+  }
+  void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { withNode(twoPairs(s, h, k, x, held())); }
+};
+
 // The insertion into child i of the branch t, which only the caller holds:
-// a node child is written in place; a pair is seen as a Leaf, and t is
-// rebuilt around what the insertion makes of it.
+// a node child is written in place, a pair where t holds it.
 template <class K, class V, class G>
 void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v, G& combine,
                      Shift s) {
@@ -77,19 +107,7 @@ void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const
     unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
     return;
   }
-  const InlinePair<K, V>& p = t.pairChild(i);
-  if (p.hash != h) {
-    // A key of another hash: the pair and the new key go down into a new
-    // branch, made without a Leaf for either.
-    editOwnBranch(t, BranchEdit::Replace, static_cast<std::size_t>(i), twoPairs(nextShift(s), h, k, v, p),
-                  tagOf(t.kind()), t.bitmap());
-    return;
-  }
-  HashMap<K, V> c = t.child(i);
-  const array::BlockHeader* before = c.node();
-  unsafeInsertInto(c, h, k, v, combine, nextShift(s));
-  if (c.node() == before) return;
-  editOwnBranch(t, BranchEdit::Replace, static_cast<std::size_t>(i), std::move(c), tagOf(t.kind()), t.bitmap());
+  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
 }
 
 template <class K, class V, class G>
@@ -98,25 +116,9 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
     case Kind::Empty:
       slot = makeLeaf<K, V>(h, k, v);
       return;
-    case Kind::Leaf: {
-      const Hash hy = slot.nodeHash();
-      if (hy != h) {
-        slot = two<K, V>(s, h, k, v, hy, slot);
-        return;
-      }
-      const L<K, V>& p = slot.leaf();
-      if (p.key == k) {
-        if constexpr (std::is_same_v<G, NoCombine>) {
-          if (!basis::identical(v, p.value)) slot = makeLeaf<K, V>(h, k, v);
-        } else {
-          basis::Lazy<V> r(combine(k, v, p.value));
-          slot = makeLeaf<K, V>(h, k, std::move(r));
-        }
-        return;
-      }
-      slot = collision(h, p, L<K, V>{k, v});
+    case Kind::Leaf:
+      insertAt<false>(LeafSlot<K, V>{slot, s}, h, k, v, combine);
       return;
-    }
     case Kind::BitmapIndexed: {
       const Bitmap b = slot.bitmap();
       const Bitmap bit = mask(h, s);

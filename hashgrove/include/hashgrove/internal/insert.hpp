@@ -92,6 +92,97 @@ HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, 
   return underOneChildBranches(std::move(branch), h1, d, s);
 }
 
+// The place where an update on a key's path meets one pair: a Leaf node
+// (LeafNode), or a pair its branch holds (PairInBranch). A place answers the
+// subtrie that follows from it: the pair kept (`same`), the pair (h, k, v) in
+// its stead (`withPair`), the node c in its stead (`withNode`: a bucket or a
+// branch), or the pair pushed down beside a new pair (h, k, x) of another
+// hash (`beside`). A step written against these serves both, and makes no
+// Leaf for a pair held in a branch.
+template <class K, class V>
+struct LeafNode {
+  const HashMap<K, V>& t;
+  Shift s;
+  Hash hash() const noexcept { return t.nodeHash(); }
+  const L<K, V>& pair() const noexcept { return t.leaf(); }
+  HashMap<K, V> same() const { return t; }
+  template <class VV>
+  HashMap<K, V> withPair(Hash h, const K& k, VV&& v) const {
+    return makeLeaf<K, V>(h, k, std::forward<VV>(v));
+  }
+  HashMap<K, V> withNode(HashMap<K, V> c) const { return c; }
+  HashMap<K, V> beside(Hash h, const K& k, const basis::Lazy<V>& x) const {
+    return two<K, V>(s, h, k, x, t.nodeHash(), t);
+  }
+};
+
+// The pair at child i (fragment bit f) of the branch t read by its masks,
+// at shift s (the shift below t). The branch that follows is built once:
+// the other pairs copied, the nodes shared. With `Share`, the pair kept is
+// t itself; without, a new branch with the same children (for the walks
+// that rebuild every branch they descend into).
+template <bool Share, class K, class V>
+struct PairInBranch {
+  const HashMap<K, V>& t;
+  std::size_t i;
+  std::uint32_t f;
+  Shift s;
+  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
+  Hash hash() const noexcept { return held().hash; }
+  const L<K, V>& pair() const noexcept { return held().pair; }
+  HashMap<K, V> same() const {
+    if constexpr (Share) {
+      return t;
+    } else {
+      return withPair(hash(), pair().key, pair().value);
+    }
+  }
+  template <class VV>
+  HashMap<K, V> withPair(Hash h, const K& k, VV&& v) const {
+    return editBranchPair<K, V>(t, BranchEdit::Replace, i, h, k, std::forward<VV>(v), tagOf(t.kind()), t.bitmap(), f);
+  }
+  HashMap<K, V> withNode(HashMap<K, V> c) const {
+    return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap(), f);
+  }
+  HashMap<K, V> beside(Hash h, const K& k, const basis::Lazy<V>& x) const {
+    return withNode(twoPairs(s, h, k, x, held()));
+  }
+};
+
+// An insertion's step at a place holding one pair, for the key k of hash h:
+// a key of another hash goes beside the pair, a key equal to the pair's
+// (compared only with `CompareKeys`) makes of the place what equal(stored
+// value) answers, and any other key joins the pair in a bucket. fresh() is
+// k's value where it is stored as a new pair.
+template <bool CompareKeys, class K, class At, class Fresh, class Equal>
+auto insertAtPair(const At& at, Hash h, const K& k, Fresh&& fresh, Equal&& equal) {
+  if (at.hash() != h) return at.beside(h, k, fresh());
+  const auto& p = at.pair();
+  if (CompareKeys && p.key == k) return equal(p.value);
+  return at.withNode(collision(h, p, std::remove_cvref_t<decltype(p)>{k, fresh()}));
+}
+
+// No combining function: an equal key's pair is replaced by the new one,
+// and left as it is when the value is the very stored object.
+struct NoCombine {};
+
+// The insertion of (h, k, v) at a place holding one pair; with NewKey (k
+// known absent) no key is compared. An equal key's value becomes
+// combine(k, v, stored value), or v itself with NoCombine.
+template <bool NewKey, class K, class V, class At, class G>
+auto insertAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& v, G& combine) {
+  return insertAtPair<!NewKey>(
+      at, h, k, [&v]() -> const basis::Lazy<V>& { return v; },
+      [&](const basis::Lazy<V>& old) {
+        if constexpr (std::is_same_v<G, NoCombine>) {
+          if (basis::identical(v, old)) return at.same();
+          return at.withPair(h, k, v);
+        } else {
+          return at.withPair(h, k, basis::Lazy<V>(combine(k, v, old)));
+        }
+      });
+}
+
 // The pair (k, v) replaced or appended, as insertion stores it in a bucket.
 template <class K, class V>
 struct KeepNewValue {
@@ -99,19 +190,23 @@ struct KeepNewValue {
 };
 
 // One branch level of a single-key update. t is a BitmapIndexed or Full node;
-// the child on h's path at shift s becomes down(child), and with
-// `ShareUnchanged` t itself is kept when down answers that very child. Where
-// the path has no child, absent(grow) answers: grow(node) is t with node
-// added on the path (a Full node when that fills the bitmap).
-template <bool ShareUnchanged, class K, class V, class Down, class Absent>
+// a node child on h's path at shift s becomes down(child), and with
+// `ShareUnchanged` t itself is kept when down answers that very child. A
+// pair on the path is met where t holds it: atPair(place) answers the
+// branch that follows (see PairInBranch). Where the path has no child,
+// absent(grow) answers: grow(node) is t with node added on the path (a Full
+// node when that fills the bitmap).
+template <bool ShareUnchanged, class K, class V, class Down, class AtPair, class Absent>
 [[gnu::always_inline]] inline HashMap<K, V> descend(Hash h, Shift s, const HashMap<K, V>& t, Down&& down,
-                                                   Absent&& absent) {
+                                                   AtPair&& atPair, Absent&& absent) {
   const Bitmap b = t.bitmap();
   std::size_t i;
+  Bitmap bit;
   if (t.kind() == Kind::Full) {
     i = static_cast<std::size_t>(index(h, s));
+    bit = Bitmap{1} << i;
   } else {
-    const Bitmap bit = mask(h, s);
+    bit = mask(h, s);
     i = static_cast<std::size_t>(sparseIndex(b, bit));
     if ((b & bit) == 0) {
       auto grow = [&](HashMap<K, V> node) {
@@ -122,12 +217,16 @@ template <bool ShareUnchanged, class K, class V, class Down, class Absent>
       return absent(grow);
     }
   }
-  const HashMap<K, V> c = t.child(static_cast<std::int64_t>(i));
+  const auto at = static_cast<std::int64_t>(i);
+  if (t.childIsPair(at)) {
+    return atPair(PairInBranch<ShareUnchanged, K, V>{t, i, static_cast<std::uint32_t>(bit), nextShift(s)});
+  }
+  const HashMap<K, V>& c = t.subChild(at);
   HashMap<K, V> c2 = down(c);
   if constexpr (ShareUnchanged) {
     if (ptrEq(c, c2)) return t;
   }
-  return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(c2), tagOf(t.kind()), b);
+  return branchUpdateAt(t, at, std::move(c2), tagOf(t.kind()), b);
 }
 
 template <bool KeepSame, bool NewKey, class K, class V>
@@ -138,24 +237,18 @@ HashMap<K, V> insertPath(Hash h, const K& k, const basis::Lazy<V>& v, Shift s, c
 // too deep for one path; t itself when nothing changes.
 template <bool KeepSame, bool NewKey, class K, class V>
 HashMap<K, V> insertAtNode(Hash h, const K& k, const basis::Lazy<V>& v, Shift s, const HashMap<K, V>& t) {
+  NoCombine none;
   switch (t.kind()) {
     case Kind::Empty:
       return makeLeaf<K, V>(h, k, v);
-    case Kind::Leaf: {
-      const Hash hy = t.nodeHash();
-      if (hy != h) return two<K, V>(s, h, k, v, hy, t);
-      const L<K, V>& p = t.leaf();
-      if (!NewKey && p.key == k) {
-        if (KeepSame && basis::identical(v, p.value)) return t;
-        return makeLeaf<K, V>(h, k, v);
-      }
-      return collision(h, p, L<K, V>{k, v});
-    }
+    case Kind::Leaf:
+      return insertAt<NewKey>(LeafNode<K, V>{t, s}, h, k, v, none);
     case Kind::BitmapIndexed:
     case Kind::Full:
       if (!isLooseBranch(t)) return insertPath<KeepSame, NewKey>(h, k, v, s, t);
       return descend<KeepSame>(
           h, s, t, [&](const HashMap<K, V>& c) { return insertPath<KeepSame, NewKey>(h, k, v, nextShift(s), c); },
+          [&](const auto& at) { return insertAt<NewKey>(at, h, k, v, none); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, v)); });
     case Kind::Collision: {
       const Hash hy = t.nodeHash();
@@ -186,17 +279,9 @@ HashMap<K, V> insertAtBranch(Hash h, const K& k, const basis::Lazy<V>& v, Shift 
     return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, k, v,
                                 tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb);
   }
-  // The kind's tag of a branch read by its masks: a Full one of nodes only is Full.
-  const std::uint8_t own = t.node()->tag();
-  const std::uint8_t tag = own == kFullOfNodesTag ? tagOf(Kind::Full) : own;
-  const auto f = static_cast<std::uint32_t>(bit);
-  const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
-  if (p.hash != h) return editBranch<K, V>(t, BranchEdit::Replace, i, twoPairs(nextShift(s), h, k, v, p), tag, b, f);
-  if (!NewKey && p.pair.key == k) {
-    if (KeepSame && basis::identical(v, p.pair.value)) return t;
-    return editBranchPair<K, V>(t, BranchEdit::Replace, i, h, k, v, tag, b, f);
-  }
-  return editBranch<K, V>(t, BranchEdit::Replace, i, collision(h, p.pair, L<K, V>{k, v}), tag, b, f);
+  NoCombine none;
+  return insertAt<NewKey>(PairInBranch<KeepSame, K, V>{t, i, static_cast<std::uint32_t>(bit), nextShift(s)}, h, k,
+                          v, none);
 }
 
 // The insertion of (h, k, v) at shift s into t, the whole path copied; t

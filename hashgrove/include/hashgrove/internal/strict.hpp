@@ -136,19 +136,23 @@ std::optional<basis::Lazy<V>> evaluatedAnswer(R&& r) {
   return a;
 }
 
+// `adjust`'s step at a place holding one pair: f(stored value) evaluated.
+template <class K, class V, class F, class At>
+HashMap<K, V> adjustAt(const At& at, Hash h, const K& k, F& f) {
+  return internal::detail::adjustAt(
+      at, h, k, [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(old))); });
+}
+
 template <class K, class V, class F>
 HashMap<K, V> adjustWalk(Hash h, const K& k, F& f, Shift s, const HashMap<K, V>& t) {
   switch (t.kind()) {
-    case Kind::Leaf: {
-      const L<K, V>& p = t.leaf();
-      if (t.nodeHash() != h || !(p.key == k)) return t;
-      return makeLeaf<K, V>(h, k, evaluatedResult<V>(f(p.value)));
-    }
+    case Kind::Leaf:
+      return strict::detail::adjustAt<K, V>(internal::detail::LeafNode<K, V>{t, s}, h, k, f);
     case Kind::BitmapIndexed:
     case Kind::Full:
       return internal::detail::descend<false>(
           h, s, t, [&](const HashMap<K, V>& c) { return strict::detail::adjustWalk(h, k, f, nextShift(s), c); },
-          [&](auto&) { return t; });
+          [&](const auto& at) { return strict::detail::adjustAt<K, V>(at, h, k, f); }, [&](auto&) { return t; });
     case Kind::Collision: {
       if (t.nodeHash() != h) return t;
       array::Block<L<K, V>>* changed =
@@ -164,6 +168,15 @@ HashMap<K, V> adjustWalk(Hash h, const K& k, F& f, Shift s, const HashMap<K, V>&
   return t;
 }
 
+// `insertWith`'s step at a place holding one pair: f(k, x, stored) for an
+// equal key, evaluated; x evaluated where it is stored as a new pair.
+template <class K, class V, class F, class At>
+HashMap<K, V> insertWithAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& f) {
+  return internal::detail::insertAtPair<true>(
+      at, h, k, [&x] { return evaluated(x); },
+      [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(k, x, old))); });
+}
+
 // The walk of `insertWith`: f(k, x, stored) for a present key, evaluated; x
 // evaluated where it is stored as a new pair. Every node on the path is new.
 template <class K, class V, class F>
@@ -171,17 +184,13 @@ HashMap<K, V> insertWithWalk(Hash h, const K& k, const basis::Lazy<V>& x, F& f, 
   switch (t.kind()) {
     case Kind::Empty:
       return makeLeaf<K, V>(h, k, evaluated(x));
-    case Kind::Leaf: {
-      const Hash hy = t.nodeHash();
-      if (hy != h) return two<K, V>(s, h, k, evaluated(x), hy, t);
-      const L<K, V>& p = t.leaf();
-      if (p.key == k) return makeLeaf<K, V>(h, k, evaluatedResult<V>(f(k, x, p.value)));
-      return collision(h, p, L<K, V>{k, evaluated(x)});
-    }
+    case Kind::Leaf:
+      return strict::detail::insertWithAt(internal::detail::LeafNode<K, V>{t, s}, h, k, x, f);
     case Kind::BitmapIndexed:
     case Kind::Full:
       return internal::detail::descend<false>(
           h, s, t, [&](const HashMap<K, V>& c) { return strict::detail::insertWithWalk(h, k, x, f, nextShift(s), c); },
+          [&](const auto& at) { return strict::detail::insertWithAt(at, h, k, x, f); },
           [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, evaluated(x))); });
     case Kind::Collision: {
       const Hash hy = t.nodeHash();

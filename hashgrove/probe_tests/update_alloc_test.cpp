@@ -1,0 +1,182 @@
+// Single-key updates of a key whose pair a branch holds allocate exactly the
+// new branches of the key's path: the pair is read and rewritten where the
+// branch holds it, with no Leaf made for it on the way. A program of its
+// own, since it replaces malloc for the whole process to count allocations
+// (under the sanitizers, which keep their own allocator, it is skipped).
+
+#include <gtest/gtest.h>
+
+#include "failing_malloc.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <hashgrove/internal/debug.hpp>
+#include <hashgrove/lazy.hpp>
+#include <hashgrove/strict.hpp>
+
+#include "test_key.hpp"
+
+namespace {
+
+using hashgrove::testing::Key;
+using hashgrove::testing::key;
+using Map = hashgrove::HashMap<Key, int>;
+using LazyInt = basis::Lazy<int>;
+namespace lazy = hashgrove::lazy;
+namespace strict = hashgrove::strict;
+
+// The allocations f makes.
+template <class F>
+long allocationsOf(F&& f) {
+#ifdef FAILING_MALLOC
+  constexpr long kMany = 1L << 40;
+  failedOne = false;
+  allocationsLeft = kMany;
+  f();
+  const long used = kMany - allocationsLeft;
+  allocationsLeft = -1;
+  return used;
+#else
+  f();
+  return 0;
+#endif
+}
+
+// Hashes of fragments (low five bits first).
+constexpr std::uint64_t hashOf(std::uint64_t f0, std::uint64_t f1) { return f0 | f1 << 5; }
+
+// A map of keys held as pairs at several depths, and the key to update.
+struct Case {
+  std::string name;
+  std::function<Map()> build;  // a new map, held once
+  Key k;
+  long branches;  // the branches on k's path, which an update copies
+};
+
+// Keys 1 to 3 under fragment 1 of the root (a branch of three pairs at
+// shift 5), key 4 a pair of the root.
+Map twoLevels() {
+  Map m;
+  m = lazy::insert(key(1, hashOf(1, 2)), 1, std::move(m));
+  m = lazy::insert(key(2, hashOf(1, 3)), 2, std::move(m));
+  m = lazy::insert(key(3, hashOf(1, 5)), 3, std::move(m));
+  m = lazy::insert(key(4, hashOf(4, 0)), 4, std::move(m));
+  return m;
+}
+// A Full root of 32 pairs.
+Map fullOfPairs() {
+  Map m;
+  for (std::uint64_t f = 0; f < 32; ++f) m = lazy::insert(key(static_cast<std::int64_t>(f) + 1, f), 1, std::move(m));
+  return m;
+}
+
+const Case cases[] = {
+    {"pair two branches down", twoLevels, key(2, hashOf(1, 3)), 2},
+    {"pair of the root", twoLevels, key(4, hashOf(4, 0)), 1},
+    {"pair of a full root", fullOfPairs, key(8, 7), 1},
+};
+
+// An update of k in m that adds one to its value, and the allocations it
+// makes beyond the path's branches: a lazy combination allocates the cell of
+// its deferred value.
+struct Update {
+  std::string name;
+  std::function<Map(const Key&, Map)> run;
+  long cells;
+};
+
+int plusOne(int v) { return v + 1; }
+int sum(int a, int b) { return a + b; }
+
+const Update updates[] = {
+    {"lazy adjust", [](const Key& k, Map m) { return lazy::adjust(plusOne, k, m); }, 1},
+    {"strict adjust", [](const Key& k, Map m) { return strict::adjust(plusOne, k, m); }, 0},
+    {"lazy insertWith", [](const Key& k, Map m) { return lazy::insertWith(sum, k, 1, m); }, 1},
+    {"strict insertWith", [](const Key& k, Map m) { return strict::insertWith(sum, k, 1, m); }, 0},
+    {"lazy alter to a value",
+     [](const Key& k, Map m) {
+       return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
+     },
+     0},
+    {"strict alter to a value",
+     [](const Key& k, Map m) {
+       return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
+     },
+     0},
+    {"lazy update to a value",
+     [](const Key& k, Map m) { return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m); },
+     0},
+    {"strict update to a value",
+     [](const Key& k, Map m) {
+       return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m);
+     },
+     0},
+    {"insertWithKey into a kept map",
+     [](const Key& k, Map m) {
+       return hashgrove::internal::unsafeInsertWithKey<Key, int>(
+           [](const Key&, const LazyInt& a, const LazyInt& b) { return a.force() + b.force(); }, k, 1, m);
+     },
+     0},
+    {"insert", [](const Key& k, Map m) { return lazy::insert(k, *m.find(k) + 1, m); }, 0},
+};
+
+TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  for (const Case& c : cases) {
+    for (const Update& u : updates) {
+      const Map m = c.build();
+      Map r;
+      const long made = allocationsOf([&] { r = u.run(c.k, m); });
+      EXPECT_EQ(made, c.branches + u.cells) << u.name << ", " << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(r).isValid()) << u.name << ", " << c.name;
+      EXPECT_EQ(lazy::size(r), lazy::size(m)) << u.name << ", " << c.name;
+      EXPECT_EQ(*r.find(c.k), *m.find(c.k) + 1) << u.name << ", " << c.name;
+    }
+  }
+}
+
+// Removals of such a pair copy the path's branches (collapsed as deletion
+// collapses them) and nothing more.
+TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  const std::function<Map(const Key&, const Map&)> removals[] = {
+      [](const Key& k, const Map& m) { return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, m); },
+      [](const Key& k, const Map& m) { return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, m); },
+  };
+  for (const Case& c : cases) {
+    for (const auto& remove : removals) {
+      const Map m = c.build();
+      Map r;
+      const long made = allocationsOf([&] { r = remove(c.k, m); });
+      EXPECT_EQ(made, c.branches) << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(r).isValid()) << c.name;
+      EXPECT_FALSE(lazy::member(c.k, r)) << c.name;
+      EXPECT_EQ(lazy::size(r) + 1, lazy::size(m)) << c.name;
+    }
+  }
+}
+
+// A map held once is written in place down to the branch holding the pair,
+// which alone is laid out anew.
+TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWithOneBlock) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  for (const Case& c : cases) {
+    Map m = c.build();
+    const long made = allocationsOf([&] { m = lazy::insert(c.k, 7, std::move(m)); });
+    EXPECT_EQ(made, 1) << c.name;
+    EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << c.name;
+    EXPECT_EQ(*m.find(c.k), 7) << c.name;
+  }
+}
+
+}  // namespace
