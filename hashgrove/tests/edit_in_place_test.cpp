@@ -18,6 +18,7 @@
 #include <hashgrove/internal/debug.hpp>
 #include <hashgrove/internal/strict.hpp>
 
+#include "depth_check.hpp"
 #include "test_key.hpp"
 
 namespace hashgrove::internal {
@@ -222,6 +223,64 @@ TEST(EditInPlace, AChainDeeperThanTheHashIsEditedAsThePersistentFormsEditIt) {
       }
     }
   }
+}
+
+// A damaged (loose) branch may have fewer children than its bitmap has bits.
+// Where an update's path meets a slot past the children there is no child:
+// the key is absent there, and storing it there throws std::out_of_range, as
+// the arrays do. Every update, persistent and on a map held once, leaves
+// the one key the branch holds as it is or throws so. In a forked child: a
+// read or write past the children crashes.
+TEST(EditInPlace, AnUpdateMeetingASlotPastADamagedBranchsChildrenReadsNothingThere) {
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    struct Shape {
+      const char* name;
+      std::function<Map()> make;
+      std::int64_t id;  // editKey(id)'s fragment at the top
+    };
+    const Map one = singleton(editKey(24), 0);  // hash 0, fragment 0
+    const Shape shapes[] = {
+        {"a Full branch of one child, fragment 5", [=] { return Full<Key, int>(array::singleton(one)); }, 5},
+        {"three bits over one child, the third", [=] { return BitmapIndexed<Key, int>(0b111, array::singleton(one)); },
+         2},
+        {"three bits over one child, a fragment past them",
+         [=] { return BitmapIndexed<Key, int>(0b111, array::singleton(one)); }, 4},
+    };
+    std::string out;
+    for (const Shape& shape : shapes) {
+      if (!isLooseBranch(shape.make())) return std::string(shape.name) + ": not a loose branch";
+      for (int x : {2, 3}) {
+        std::vector<Update> updates = updatesOf(shape.id, x);
+        const Key k = editKey(shape.id);
+        updates.push_back({"insert", [=](const Map& m) { return insert(k, x, m); },
+                           [=](Map&& m) { return insert(k, x, std::move(m)); }});
+        for (const Update& u : updates) {
+          // The branch's one key and value, or the text thrown.
+          auto outcome = [&](auto form) -> std::string {
+            try {
+              const Map m = form();
+              std::string r = std::to_string(size(m));
+              for (const auto& [key, v] : m) r += " " + std::to_string(key.id) + ":" + std::to_string(v.force());
+              return r;
+            } catch (const std::out_of_range& e) {
+              return e.what();
+            }
+          };
+          const Map given = shape.make();
+          const std::string persistent = outcome([&] { return u.persistent(given); });
+          const std::string moved = outcome([&] { return u.moved(shape.make()); });
+          const std::string where = std::string(shape.name) + ", " + u.name + " " + std::to_string(x) + ": ";
+          if (persistent != "1 24:0" && persistent.rfind("Data.HashMap.Internal.Array.insert: ", 0) != 0) {
+            out += where + "gave " + persistent + "; ";
+          }
+          if (moved != persistent) out += where + "moved gave " + moved + ", persistent " + persistent + "; ";
+          if (outcome([&] { return given; }) != "1 24:0") out += where + "the map given changed; ";
+        }
+      }
+    }
+    return out;
+  });
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace edit_in_place_test

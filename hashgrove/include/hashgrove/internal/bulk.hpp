@@ -120,6 +120,9 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
       insertAt<false>(LeafSlot<K, V>{slot, s}, h, k, v, combine);
       return;
     case Kind::BitmapIndexed: {
+      // A damaged (loose) branch is copied as a shared one is: the
+      // persistent walk reads no slot past its children.
+      if (isLooseBranch(slot)) break;
       const Bitmap b = slot.bitmap();
       const Bitmap bit = mask(h, s);
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
@@ -134,7 +137,7 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
       return;
     }
     case Kind::Full: {
-      if (!slot.isUniqueNode()) break;
+      if (!slot.isUniqueNode() || isLooseBranch(slot)) break;
       insertIntoChild(slot, index(h, s), h, k, v, combine, s);
       return;
     }

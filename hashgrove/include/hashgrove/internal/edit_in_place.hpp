@@ -5,7 +5,8 @@
 // The walk goes down the key's path through the branches whose count is one:
 // only the map being edited refers to them, so their child slots may be
 // written. At the first node that is not such a branch (a Leaf, a bucket,
-// Empty, or a branch that another map shares) the operation's step updates
+// Empty, a branch that another map shares, or a damaged trie's loose
+// branch) the operation's step updates
 // that subtrie as the persistent walk does, copying only the path below it,
 // and writes the result into the slot. On the way back up, each branch whose
 // child changed settles in place (a removal's collapses). The result is the
@@ -88,7 +89,9 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     Map* slot = &root;
     for (;;) {
       const Kind kind = slot->kind();
-      if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode()) {
+      // A damaged (loose) branch is edited as a shared one: by the
+      // persistent walk, which reads no slot past its children.
+      if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode() || isLooseBranch(*slot)) {
         if (!step.atEnd(*slot, s)) return false;
         break;
       }
@@ -98,7 +101,6 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       if (kind == Kind::Full) {
         i = static_cast<std::size_t>(index(h, s));
         bit = Bitmap{1} << i;
-        if (i >= n) return false;  // a damaged Full node
       } else {
         const Bitmap b = slot->bitmap();
         bit = mask(h, s);

@@ -195,7 +195,9 @@ struct KeepNewValue {
 // pair on the path is met where t holds it: atPair(place) answers the
 // branch that follows (see PairInBranch). Where the path has no child,
 // absent(grow) answers: grow(node) is t with node added on the path (a Full
-// node when that fills the bitmap).
+// node when that fills the bitmap). A damaged (loose) branch may have fewer
+// children than its bitmap says: a slot past them holds no child, and grow
+// throws std::out_of_range, as the arrays do, where the slot is past the end.
 template <bool ShareUnchanged, class K, class V, class Down, class AtPair, class Absent>
 [[gnu::always_inline]] inline HashMap<K, V> descend(Hash h, Shift s, const HashMap<K, V>& t, Down&& down,
                                                    AtPair&& atPair, Absent&& absent) {
@@ -208,16 +210,18 @@ template <bool ShareUnchanged, class K, class V, class Down, class AtPair, class
   } else {
     bit = mask(h, s);
     i = static_cast<std::size_t>(sparseIndex(b, bit));
-    if ((b & bit) == 0) {
-      auto grow = [&](HashMap<K, V> node) {
-        const Bitmap nb = b | bit;
-        const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-        return branchInsertAt(t, static_cast<std::int64_t>(i), std::move(node), tagOf(kind), nb);
-      };
-      return absent(grow);
-    }
   }
   const auto at = static_cast<std::int64_t>(i);
+  const bool loose = isLooseBranch(t);
+  if ((b & bit) == 0 || (loose && at >= t.childCount())) {
+    auto grow = [&](HashMap<K, V> node) {
+      if (loose) array::detail::checkRange(at, 0, t.childCount(), "insert");
+      const Bitmap nb = b | bit;
+      const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
+      return branchInsertAt(t, at, std::move(node), tagOf(kind), nb);
+    };
+    return absent(grow);
+  }
   if (t.childIsPair(at)) {
     return atPair(PairInBranch<ShareUnchanged, K, V>{t, i, static_cast<std::uint32_t>(bit), nextShift(s)});
   }
