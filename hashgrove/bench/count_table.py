@@ -36,6 +36,12 @@ OPS = {
     "insertwith-strict": (None, lambda n: 1),
     "alter-lazy": (None, lambda n: 1),
     "update-lazy": (None, lambda n: 1),
+    "adjust-moved-lazy": (None, lambda n: 1),
+    "adjust-moved-strict": (None, lambda n: 1),
+    "insertwith-moved-lazy": (None, lambda n: 1),
+    "insertwith-moved-strict": (None, lambda n: 1),
+    "alter-moved-lazy": (None, lambda n: 1),
+    "update-moved-lazy": (None, lambda n: 1),
 }
 
 
