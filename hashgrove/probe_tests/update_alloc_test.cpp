@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <hashgrove/internal/debug.hpp>
 #include <hashgrove/lazy.hpp>
@@ -47,7 +48,9 @@ long allocationsOf(F&& f) {
 }
 
 // Hashes of fragments (low five bits first).
-constexpr std::uint64_t hashOf(std::uint64_t f0, std::uint64_t f1) { return f0 | f1 << 5; }
+constexpr std::uint64_t hashOf(std::uint64_t f0, std::uint64_t f1, std::uint64_t f2 = 0) {
+  return f0 | f1 << 5 | f2 << 10;
+}
 
 // A map of keys held as pairs at several depths, and the key to update.
 struct Case {
@@ -165,17 +168,147 @@ TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 }
 
 // A map held once is written in place down to the branch holding the pair,
-// which alone is laid out anew.
-TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWithOneBlock) {
+// which rewrites the pair where it holds it.
+TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWhereItIsHeld) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations are not counted under the sanitizers";
 #endif
   for (const Case& c : cases) {
     Map m = c.build();
     const long made = allocationsOf([&] { m = lazy::insert(c.k, 7, std::move(m)); });
-    EXPECT_EQ(made, 1) << c.name;
+    EXPECT_EQ(made, 0) << c.name;
     EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << c.name;
     EXPECT_EQ(*m.find(c.k), 7) << c.name;
+  }
+}
+
+// The same updates of a map held once, handed over by value: the pair is
+// rewritten where its branch holds it, and nothing is allocated but a lazy
+// combination's deferred value.
+const Update movedUpdates[] = {
+    {"lazy adjust", [](const Key& k, Map m) { return lazy::adjust(plusOne, k, std::move(m)); }, 1},
+    {"strict adjust", [](const Key& k, Map m) { return strict::adjust(plusOne, k, std::move(m)); }, 0},
+    {"lazy insertWith", [](const Key& k, Map m) { return lazy::insertWith(sum, k, 1, std::move(m)); }, 1},
+    {"strict insertWith", [](const Key& k, Map m) { return strict::insertWith(sum, k, 1, std::move(m)); }, 0},
+    {"lazy alter to a value",
+     [](const Key& k, Map m) {
+       return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, std::move(m));
+     },
+     0},
+    {"strict alter to a value",
+     [](const Key& k, Map m) {
+       return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, std::move(m));
+     },
+     0},
+    {"lazy update to a value",
+     [](const Key& k, Map m) {
+       return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, std::move(m));
+     },
+     0},
+    {"strict update to a value",
+     [](const Key& k, Map m) {
+       return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, std::move(m));
+     },
+     0},
+};
+
+TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchOfAMovedMapAllocatesNoNode) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  for (const Case& c : cases) {
+    for (const Update& u : movedUpdates) {
+      Map m = c.build();
+      const Map expected = lazy::insert(c.k, *m.find(c.k) + 1, m);
+      const long made = allocationsOf([&] { m = u.run(c.k, std::move(m)); });
+      EXPECT_EQ(made, u.cells) << u.name << ", " << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << u.name << ", " << c.name;
+      EXPECT_EQ(m, expected) << u.name << ", " << c.name;
+    }
+  }
+}
+
+// The nodes of t: kinds, bitmaps, and which children are pairs.
+std::string shape(const Map& t) {
+  using hashgrove::internal::Kind;
+  switch (t.kind()) {
+    case Kind::Empty:
+      return "E";
+    case Kind::Leaf:
+      return "L";
+    case Kind::Collision:
+      return "C" + std::to_string(t.bucketSize());
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      std::string out = (t.kind() == Kind::Full ? "F" : "B") + std::to_string(t.bitmap()) + "(";
+      for (std::int64_t i = 0; i < t.childCount(); ++i) out += t.childIsPair(i) ? "p " : shape(t.subChild(i)) + " ";
+      return out + ")";
+    }
+  }
+  return "?";
+}
+
+// A root of two children (key 3 a pair, fragment 1 a branch of one child)
+// over a branch of two pairs: keys 1 and 2 part at shift 10.
+Map pairsUnderAChain() {
+  Map m;
+  m = lazy::insert(key(1, hashOf(1, 2, 3)), 1, std::move(m));
+  m = lazy::insert(key(2, hashOf(1, 2, 4)), 2, std::move(m));
+  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
+  return m;
+}
+
+// A removal from a map held once reads the pair where it is held and
+// collapses in place: nothing is allocated where the branch keeps two
+// children or more; where the branch keeps only the other pair, that pair
+// moves up into the nearest branch that keeps two children, whose block
+// alone is laid out anew, as the persistent removal collapses the trie.
+TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchOfAMovedMapMakesNoLeaf) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  struct Removal {
+    const char* name;
+    std::function<Map(const Key&, Map)> run;
+  };
+  const Removal removals[] = {
+      {"delete", [](const Key& k, Map m) { return lazy::delete_(k, std::move(m)); }},
+      {"lazy alter to nothing",
+       [](const Key& k, Map m) {
+         return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict alter to nothing",
+       [](const Key& k, Map m) {
+         return strict::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"lazy update to nothing",
+       [](const Key& k, Map m) {
+         return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict update to nothing",
+       [](const Key& k, Map m) {
+         return strict::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+  };
+  struct Where {
+    std::string name;
+    std::function<Map()> build;
+    Key k;
+    long blocks;
+  };
+  std::vector<Where> wheres;
+  for (const Case& c : cases) wheres.push_back({c.name, c.build, c.k, 0});
+  wheres.push_back({"pair beside another under a one-child branch", pairsUnderAChain, key(1, hashOf(1, 2, 3)), 1});
+  for (const Where& w : wheres) {
+    for (const Removal& r : removals) {
+      Map m = w.build();
+      const Map expected = lazy::delete_(w.k, m);
+      const long made = allocationsOf([&] { m = r.run(w.k, std::move(m)); });
+      EXPECT_EQ(made, w.blocks) << r.name << ", " << w.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << r.name << ", " << w.name;
+      EXPECT_EQ(shape(m), shape(expected)) << r.name << ", " << w.name;
+      EXPECT_EQ(m, expected) << r.name << ", " << w.name;
+    }
   }
 }
 
