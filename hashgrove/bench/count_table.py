@@ -36,13 +36,11 @@ OPS = {
     "insertwith-strict": (None, lambda n: 1),
     "alter-lazy": (None, lambda n: 1),
     "update-lazy": (None, lambda n: 1),
-    "adjust-moved-lazy": (None, lambda n: 1),
-    "adjust-moved-strict": (None, lambda n: 1),
-    "insertwith-moved-lazy": (None, lambda n: 1),
-    "insertwith-moved-strict": (None, lambda n: 1),
-    "alter-moved-lazy": (None, lambda n: 1),
-    "update-moved-lazy": (None, lambda n: 1),
 }
+# The updates of a map moved in: one unit per key, as the persistent ones.
+OPS.update((op, (None, lambda n: 1)) for op in (
+    "adjust-moved-lazy", "adjust-moved-strict", "insertwith-moved-lazy", "insertwith-moved-strict",
+    "alter-moved-lazy", "update-moved-lazy"))
 
 
 def instructions(bench, op, n, repeats):

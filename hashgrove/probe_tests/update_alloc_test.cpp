@@ -83,50 +83,69 @@ const Case cases[] = {
     {"pair of a full root", fullOfPairs, key(8, 7), 1},
 };
 
-// An update of k in m that adds one to its value, and the allocations it
-// makes beyond the path's branches: a lazy combination allocates the cell of
-// its deferred value.
+// An update of k in m that adds one to its value, in the form for a map
+// the caller keeps (`kept`) and for a map handed over (`moved`), and the
+// allocations it makes beyond the path's branches: a lazy combination
+// allocates the cell of its deferred value.
 struct Update {
   std::string name;
-  std::function<Map(const Key&, Map)> run;
+  std::function<Map(const Key&, const Map&)> kept;
+  std::function<Map(const Key&, Map&&)> moved;
   long cells;
 };
+
+// Both forms of the update f(k, m), which takes m as it is given.
+template <class F>
+Update bothForms(std::string name, F f, long cells) {
+  return {std::move(name), [f](const Key& k, const Map& m) { return f(k, m); },
+          [f](const Key& k, Map&& m) { return f(k, std::move(m)); }, cells};
+}
 
 int plusOne(int v) { return v + 1; }
 int sum(int a, int b) { return a + b; }
 
+#define GIVEN(m) std::forward<decltype(m)>(m)
 const Update updates[] = {
-    {"lazy adjust", [](const Key& k, Map m) { return lazy::adjust(plusOne, k, m); }, 1},
-    {"strict adjust", [](const Key& k, Map m) { return strict::adjust(plusOne, k, m); }, 0},
-    {"lazy insertWith", [](const Key& k, Map m) { return lazy::insertWith(sum, k, 1, m); }, 1},
-    {"strict insertWith", [](const Key& k, Map m) { return strict::insertWith(sum, k, 1, m); }, 0},
-    {"lazy alter to a value",
-     [](const Key& k, Map m) {
-       return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
-     },
-     0},
-    {"strict alter to a value",
-     [](const Key& k, Map m) {
-       return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
-     },
-     0},
-    {"lazy update to a value",
-     [](const Key& k, Map m) { return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m); },
-     0},
-    {"strict update to a value",
-     [](const Key& k, Map m) {
-       return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m);
-     },
-     0},
-    {"insertWithKey into a kept map",
-     [](const Key& k, Map m) {
-       return hashgrove::internal::unsafeInsertWithKey<Key, int>(
-           [](const Key&, const LazyInt& a, const LazyInt& b) { return a.force() + b.force(); }, k, 1, m);
-     },
-     0},
-    {"insert", [](const Key& k, Map m) { return lazy::insert(k, *m.find(k) + 1, m); }, 0},
+    bothForms("lazy adjust", [](const Key& k, auto&& m) { return lazy::adjust(plusOne, k, GIVEN(m)); }, 1),
+    bothForms("strict adjust", [](const Key& k, auto&& m) { return strict::adjust(plusOne, k, GIVEN(m)); }, 0),
+    bothForms("lazy insertWith", [](const Key& k, auto&& m) { return lazy::insertWith(sum, k, 1, GIVEN(m)); }, 1),
+    bothForms("strict insertWith", [](const Key& k, auto&& m) { return strict::insertWith(sum, k, 1, GIVEN(m)); }, 0),
+    bothForms("lazy alter to a value",
+              [](const Key& k, auto&& m) {
+                return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k,
+                                   GIVEN(m));
+              },
+              0),
+    bothForms("strict alter to a value",
+              [](const Key& k, auto&& m) {
+                return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k,
+                                     GIVEN(m));
+              },
+              0),
+    bothForms("lazy update to a value",
+              [](const Key& k, auto&& m) {
+                return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, GIVEN(m));
+              },
+              0),
+    bothForms("strict update to a value",
+              [](const Key& k, auto&& m) {
+                return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, GIVEN(m));
+              },
+              0),
+    bothForms("insertWithKey",
+              [](const Key& k, auto&& m) {
+                return hashgrove::internal::unsafeInsertWithKey<Key, int>(
+                    [](const Key&, const LazyInt& a, const LazyInt& b) { return a.force() + b.force(); }, k, 1,
+                    GIVEN(m));
+              },
+              0),
+    bothForms("insert", [](const Key& k, auto&& m) { return lazy::insert(k, *m.find(k) + 1, GIVEN(m)); }, 0),
 };
+#undef GIVEN
 
+// The moved form copies none of the branches: the pair is rewritten where
+// its branch holds it, and nothing is allocated but a lazy combination's
+// deferred value.
 TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations are not counted under the sanitizers";
@@ -135,11 +154,17 @@ TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
     for (const Update& u : updates) {
       const Map m = c.build();
       Map r;
-      const long made = allocationsOf([&] { r = u.run(c.k, m); });
+      const long made = allocationsOf([&] { r = u.kept(c.k, m); });
       EXPECT_EQ(made, c.branches + u.cells) << u.name << ", " << c.name;
       EXPECT_TRUE(hashgrove::internal::debug::valid(r).isValid()) << u.name << ", " << c.name;
       EXPECT_EQ(lazy::size(r), lazy::size(m)) << u.name << ", " << c.name;
       EXPECT_EQ(*r.find(c.k), *m.find(c.k) + 1) << u.name << ", " << c.name;
+
+      Map once = c.build();
+      const long madeInPlace = allocationsOf([&] { once = u.moved(c.k, std::move(once)); });
+      EXPECT_EQ(madeInPlace, u.cells) << "moved " << u.name << ", " << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(once).isValid()) << "moved " << u.name << ", " << c.name;
+      EXPECT_EQ(once, r) << "moved " << u.name << ", " << c.name;
     }
   }
 }
@@ -179,52 +204,6 @@ TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWhereItIsHeld) {
     EXPECT_EQ(made, 0) << c.name;
     EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << c.name;
     EXPECT_EQ(*m.find(c.k), 7) << c.name;
-  }
-}
-
-// The same updates of a map held once, handed over by value: the pair is
-// rewritten where its branch holds it, and nothing is allocated but a lazy
-// combination's deferred value.
-const Update movedUpdates[] = {
-    {"lazy adjust", [](const Key& k, Map m) { return lazy::adjust(plusOne, k, std::move(m)); }, 1},
-    {"strict adjust", [](const Key& k, Map m) { return strict::adjust(plusOne, k, std::move(m)); }, 0},
-    {"lazy insertWith", [](const Key& k, Map m) { return lazy::insertWith(sum, k, 1, std::move(m)); }, 1},
-    {"strict insertWith", [](const Key& k, Map m) { return strict::insertWith(sum, k, 1, std::move(m)); }, 0},
-    {"lazy alter to a value",
-     [](const Key& k, Map m) {
-       return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, std::move(m));
-     },
-     0},
-    {"strict alter to a value",
-     [](const Key& k, Map m) {
-       return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, std::move(m));
-     },
-     0},
-    {"lazy update to a value",
-     [](const Key& k, Map m) {
-       return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, std::move(m));
-     },
-     0},
-    {"strict update to a value",
-     [](const Key& k, Map m) {
-       return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, std::move(m));
-     },
-     0},
-};
-
-TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchOfAMovedMapAllocatesNoNode) {
-#ifndef FAILING_MALLOC
-  GTEST_SKIP() << "allocations are not counted under the sanitizers";
-#endif
-  for (const Case& c : cases) {
-    for (const Update& u : movedUpdates) {
-      Map m = c.build();
-      const Map expected = lazy::insert(c.k, *m.find(c.k) + 1, m);
-      const long made = allocationsOf([&] { m = u.run(c.k, std::move(m)); });
-      EXPECT_EQ(made, u.cells) << u.name << ", " << c.name;
-      EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << u.name << ", " << c.name;
-      EXPECT_EQ(m, expected) << u.name << ", " << c.name;
-    }
   }
 }
 
@@ -302,7 +281,7 @@ TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchOfAMovedMapMakesNoLeaf) {
   for (const Where& w : wheres) {
     for (const Removal& r : removals) {
       Map m = w.build();
-      const Map expected = lazy::delete_(w.k, m);
+      const Map expected = lazy::delete_(w.k, w.build());
       const long made = allocationsOf([&] { m = r.run(w.k, std::move(m)); });
       EXPECT_EQ(made, w.blocks) << r.name << ", " << w.name;
       EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << r.name << ", " << w.name;
