@@ -79,6 +79,15 @@ struct LeafSlot {
   void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { slot = two<K, V>(s, h, k, x, hash(), slot); }
 };
 
+// The insertion at the pair child i of the branch t, which only the caller
+// holds, where t holds it. Out of the descent's line: inlined there, it
+// made every level of the descent save more registers.
+template <class K, class V, class G>
+[[gnu::noinline]] void insertAtOwnPair(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v,
+                                       G& combine, Shift s) {
+  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
+}
+
 // The insertion into child i of the branch t, which only the caller holds:
 // a node child is written in place, a pair where t holds it.
 template <class K, class V, class G>
@@ -88,7 +97,7 @@ void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const
     unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
     return;
   }
-  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
+  insertAtOwnPair(t, i, h, k, v, combine, s);
 }
 
 template <class K, class V, class G>

@@ -46,24 +46,25 @@
 
 namespace hashgrove::internal::detail {
 
-// A removal of child `removed` that leaves the branch t (held once) with
-// one child, a pair, which the deletion collapses t into: the pair moves
-// straight into `parent` (held once, a Full node or a branch of two
-// children or more, the nearest such above t, which reaches t through its
-// child i for `bit` and one-child branches that collapse with t) in the
-// place of that child, with no Leaf made for it on the way; t goes with
-// the parent's old block. False, with nothing changed, where t keeps other
-// children or a node.
+// The pair that a removal of child `removed` leaves alone in the branch t,
+// which the deletion collapses t into; null where t keeps other children
+// or a node.
 template <class K, class V>
-bool liftLonePair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, HashMap<K, V>& t, std::size_t removed) {
-  if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return false;
+InlinePair<K, V>* lonePairLeft(HashMap<K, V>& t, std::size_t removed) noexcept {
+  if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return nullptr;
   const std::int64_t other = removed == 0 ? 1 : 0;
-  if (!t.childIsPair(other)) return false;
-  const Kind kind = parent.kind();
-  auto& p = const_cast<InlinePair<K, V>&>(t.pairChild(other));
+  if (!t.childIsPair(other)) return nullptr;
+  return const_cast<InlinePair<K, V>*>(&t.pairChild(other));
+}
+
+// Moves the pair p straight into `parent` (held once) in the place of its
+// child i (for `bit`), with no Leaf made for it on the way: the child, the
+// branch holding p or a chain of one-child branches down to it, goes with
+// the parent's old block.
+template <class K, class V>
+void liftPair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, InlinePair<K, V>& p) {
   editOwnBranchPair(parent, BranchEdit::Replace, i, p.hash, std::move(p.pair.key), std::move(p.pair.value),
-                    tagOf(kind), parent.bitmap(), static_cast<std::uint32_t>(bit));
-  return true;
+                    tagOf(parent.kind()), parent.bitmap(), static_cast<std::uint32_t>(bit));
 }
 
 // Runs `step` on the path of hash h from `slot` at shift s; true when the
@@ -131,13 +132,17 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
         // A step that can only take a pair away reads it where it is held.
         if (!step.removesPair(slot->pairChild(at))) return false;
-        // The nearest branch above that keeps two children or more: the
-        // one-child branches below it collapse with this one.
-        int up = depth - 1;
-        while (up >= 0 && path[up].branch->kind() != Kind::Full && path[up].branch->childCount() < 2) --up;
-        if (up >= 0 && liftLonePair(*path[up].branch, path[up].i, path[up].bit, *slot, i)) {
-          depth = up;  // that branch took the pair and is still a branch
-          break;
+        if (InlinePair<K, V>* lone = depth > 0 ? lonePairLeft(*slot, i) : nullptr) {
+          // The pair the branch collapses into moves up to the nearest
+          // branch that keeps two children or more; the one-child branches
+          // below that collapse with this one.
+          int up = depth - 1;
+          while (up >= 0 && path[up].branch->kind() != Kind::Full && path[up].branch->childCount() < 2) --up;
+          if (up >= 0) {
+            liftPair(*path[up].branch, path[up].i, path[up].bit, *lone);
+            depth = up;  // that branch took the pair and is still a branch
+            break;
+          }
         }
         step.settle(*slot, i, bit, true);
         break;
