@@ -33,6 +33,12 @@
 //   insertwith-lazy,                 in a map of N keys, REPEATS keys in turn
 //   insertwith-strict,               (REPEATS <= N), the map kept from one
 //   alter-lazy, update-lazy          update to the next
+//   adjust-moved-lazy,               the same updates of a map of N keys held
+//   adjust-moved-strict,             once and moved into each update (built
+//   insertwith-moved-lazy,           in every run)
+//   insertwith-moved-strict,
+//   alter-moved-lazy,
+//   update-moved-lazy
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +98,16 @@ template <class Update>
 void updateLoop(const std::vector<std::int64_t>& keys, const Map& m, std::int64_t repeats, Update update) {
   Map t = m;
   for (std::int64_t i = 0; i < repeats; ++i) t = update(keys[static_cast<std::size_t>(i)], t);
+  benchmark::DoNotOptimize(t);
+}
+
+// `repeats` updates of the present keys in turn, of a map of them built
+// here (so that the REPEATS = 0 run counts the build too), held once and
+// moved into each update.
+template <class Update>
+void movedUpdateLoop(const std::vector<std::int64_t>& keys, std::int64_t repeats, Update update) {
+  Map t = lazy::fromList(pairsOf(keys));
+  for (std::int64_t i = 0; i < repeats; ++i) t = update(keys[static_cast<std::size_t>(i)], std::move(t));
   benchmark::DoNotOptimize(t);
 }
 
@@ -208,6 +224,39 @@ const Operation operations[] = {
      [](const Keys& in, const Map& m, std::int64_t r) {
        updateLoop(in.present, m, r, [](std::int64_t k, const Map& t) {
          return lazy::update([](const basis::Lazy<std::int64_t>& v) { return std::optional(v.force() + 1); }, k, t);
+       });
+     }},
+    {"adjust-moved-lazy", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r, [](std::int64_t k, Map&& t) { return lazy::adjust(plusOne, k, std::move(t)); });
+     }},
+    {"adjust-moved-strict", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r, [](std::int64_t k, Map&& t) { return strict::adjust(plusOne, k, std::move(t)); });
+     }},
+    {"insertwith-moved-lazy", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r,
+                       [](std::int64_t k, Map&& t) { return lazy::insertWith(sum, k, k, std::move(t)); });
+     }},
+    {"insertwith-moved-strict", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r,
+                       [](std::int64_t k, Map&& t) { return strict::insertWith(sum, k, k, std::move(t)); });
+     }},
+    {"alter-moved-lazy", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r, [](std::int64_t k, Map&& t) {
+         return lazy::alter(
+             [](std::optional<basis::Lazy<std::int64_t>> v) { return std::optional(v ? v->force() + 1 : 0); }, k,
+             std::move(t));
+       });
+     }},
+    {"update-moved-lazy", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       movedUpdateLoop(in.present, r, [](std::int64_t k, Map&& t) {
+         return lazy::update([](const basis::Lazy<std::int64_t>& v) { return std::optional(v.force() + 1); }, k,
+                             std::move(t));
        });
      }},
 };

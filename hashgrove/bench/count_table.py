@@ -37,6 +37,10 @@ OPS = {
     "alter-lazy": (None, lambda n: 1),
     "update-lazy": (None, lambda n: 1),
 }
+# The updates of a map moved in: one unit per key, as the persistent ones.
+OPS.update((op, (None, lambda n: 1)) for op in (
+    "adjust-moved-lazy", "adjust-moved-strict", "insertwith-moved-lazy", "insertwith-moved-strict",
+    "alter-moved-lazy", "update-moved-lazy"))
 
 
 def instructions(bench, op, n, repeats):

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <hashgrove/internal/debug.hpp>
 #include <hashgrove/lazy.hpp>
@@ -47,7 +48,9 @@ long allocationsOf(F&& f) {
 }
 
 // Hashes of fragments (low five bits first).
-constexpr std::uint64_t hashOf(std::uint64_t f0, std::uint64_t f1) { return f0 | f1 << 5; }
+constexpr std::uint64_t hashOf(std::uint64_t f0, std::uint64_t f1, std::uint64_t f2 = 0) {
+  return f0 | f1 << 5 | f2 << 10;
+}
 
 // A map of keys held as pairs at several depths, and the key to update.
 struct Case {
@@ -80,50 +83,69 @@ const Case cases[] = {
     {"pair of a full root", fullOfPairs, key(8, 7), 1},
 };
 
-// An update of k in m that adds one to its value, and the allocations it
-// makes beyond the path's branches: a lazy combination allocates the cell of
-// its deferred value.
+// An update of k in m that adds one to its value, in the form for a map
+// the caller keeps (`kept`) and for a map handed over (`moved`), and the
+// allocations it makes beyond the path's branches: a lazy combination
+// allocates the cell of its deferred value.
 struct Update {
   std::string name;
-  std::function<Map(const Key&, Map)> run;
+  std::function<Map(const Key&, const Map&)> kept;
+  std::function<Map(const Key&, Map&&)> moved;
   long cells;
 };
+
+// Both forms of the update f(k, m), which takes m as it is given.
+template <class F>
+Update bothForms(std::string name, F f, long cells) {
+  return {std::move(name), [f](const Key& k, const Map& m) { return f(k, m); },
+          [f](const Key& k, Map&& m) { return f(k, std::move(m)); }, cells};
+}
 
 int plusOne(int v) { return v + 1; }
 int sum(int a, int b) { return a + b; }
 
+#define GIVEN(m) std::forward<decltype(m)>(m)
 const Update updates[] = {
-    {"lazy adjust", [](const Key& k, Map m) { return lazy::adjust(plusOne, k, m); }, 1},
-    {"strict adjust", [](const Key& k, Map m) { return strict::adjust(plusOne, k, m); }, 0},
-    {"lazy insertWith", [](const Key& k, Map m) { return lazy::insertWith(sum, k, 1, m); }, 1},
-    {"strict insertWith", [](const Key& k, Map m) { return strict::insertWith(sum, k, 1, m); }, 0},
-    {"lazy alter to a value",
-     [](const Key& k, Map m) {
-       return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
-     },
-     0},
-    {"strict alter to a value",
-     [](const Key& k, Map m) {
-       return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k, m);
-     },
-     0},
-    {"lazy update to a value",
-     [](const Key& k, Map m) { return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m); },
-     0},
-    {"strict update to a value",
-     [](const Key& k, Map m) {
-       return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, m);
-     },
-     0},
-    {"insertWithKey into a kept map",
-     [](const Key& k, Map m) {
-       return hashgrove::internal::unsafeInsertWithKey<Key, int>(
-           [](const Key&, const LazyInt& a, const LazyInt& b) { return a.force() + b.force(); }, k, 1, m);
-     },
-     0},
-    {"insert", [](const Key& k, Map m) { return lazy::insert(k, *m.find(k) + 1, m); }, 0},
+    bothForms("lazy adjust", [](const Key& k, auto&& m) { return lazy::adjust(plusOne, k, GIVEN(m)); }, 1),
+    bothForms("strict adjust", [](const Key& k, auto&& m) { return strict::adjust(plusOne, k, GIVEN(m)); }, 0),
+    bothForms("lazy insertWith", [](const Key& k, auto&& m) { return lazy::insertWith(sum, k, 1, GIVEN(m)); }, 1),
+    bothForms("strict insertWith", [](const Key& k, auto&& m) { return strict::insertWith(sum, k, 1, GIVEN(m)); }, 0),
+    bothForms("lazy alter to a value",
+              [](const Key& k, auto&& m) {
+                return lazy::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k,
+                                   GIVEN(m));
+              },
+              0),
+    bothForms("strict alter to a value",
+              [](const Key& k, auto&& m) {
+                return strict::alter([](std::optional<LazyInt> v) { return std::optional(v->force() + 1); }, k,
+                                     GIVEN(m));
+              },
+              0),
+    bothForms("lazy update to a value",
+              [](const Key& k, auto&& m) {
+                return lazy::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, GIVEN(m));
+              },
+              0),
+    bothForms("strict update to a value",
+              [](const Key& k, auto&& m) {
+                return strict::update([](const LazyInt& v) { return std::optional(v.force() + 1); }, k, GIVEN(m));
+              },
+              0),
+    bothForms("insertWithKey",
+              [](const Key& k, auto&& m) {
+                return hashgrove::internal::unsafeInsertWithKey<Key, int>(
+                    [](const Key&, const LazyInt& a, const LazyInt& b) { return a.force() + b.force(); }, k, 1,
+                    GIVEN(m));
+              },
+              0),
+    bothForms("insert", [](const Key& k, auto&& m) { return lazy::insert(k, *m.find(k) + 1, GIVEN(m)); }, 0),
 };
+#undef GIVEN
 
+// The moved form copies none of the branches: the pair is rewritten where
+// its branch holds it, and nothing is allocated but a lazy combination's
+// deferred value.
 TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations are not counted under the sanitizers";
@@ -132,11 +154,17 @@ TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
     for (const Update& u : updates) {
       const Map m = c.build();
       Map r;
-      const long made = allocationsOf([&] { r = u.run(c.k, m); });
+      const long made = allocationsOf([&] { r = u.kept(c.k, m); });
       EXPECT_EQ(made, c.branches + u.cells) << u.name << ", " << c.name;
       EXPECT_TRUE(hashgrove::internal::debug::valid(r).isValid()) << u.name << ", " << c.name;
       EXPECT_EQ(lazy::size(r), lazy::size(m)) << u.name << ", " << c.name;
       EXPECT_EQ(*r.find(c.k), *m.find(c.k) + 1) << u.name << ", " << c.name;
+
+      Map once = c.build();
+      const long madeInPlace = allocationsOf([&] { once = u.moved(c.k, std::move(once)); });
+      EXPECT_EQ(madeInPlace, u.cells) << "moved " << u.name << ", " << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(once).isValid()) << "moved " << u.name << ", " << c.name;
+      EXPECT_EQ(once, r) << "moved " << u.name << ", " << c.name;
     }
   }
 }
@@ -165,17 +193,101 @@ TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 }
 
 // A map held once is written in place down to the branch holding the pair,
-// which alone is laid out anew.
-TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWithOneBlock) {
+// which rewrites the pair where it holds it.
+TEST(UpdateAllocation, AnInsertIntoAMovedMapRewritesThePairWhereItIsHeld) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations are not counted under the sanitizers";
 #endif
   for (const Case& c : cases) {
     Map m = c.build();
     const long made = allocationsOf([&] { m = lazy::insert(c.k, 7, std::move(m)); });
-    EXPECT_EQ(made, 1) << c.name;
+    EXPECT_EQ(made, 0) << c.name;
     EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << c.name;
     EXPECT_EQ(*m.find(c.k), 7) << c.name;
+  }
+}
+
+// The nodes of t: kinds, bitmaps, and which children are pairs.
+std::string shape(const Map& t) {
+  using hashgrove::internal::Kind;
+  switch (t.kind()) {
+    case Kind::Empty:
+      return "E";
+    case Kind::Leaf:
+      return "L";
+    case Kind::Collision:
+      return "C" + std::to_string(t.bucketSize());
+    case Kind::BitmapIndexed:
+    case Kind::Full: {
+      std::string out = (t.kind() == Kind::Full ? "F" : "B") + std::to_string(t.bitmap()) + "(";
+      for (std::int64_t i = 0; i < t.childCount(); ++i) out += t.childIsPair(i) ? "p " : shape(t.subChild(i)) + " ";
+      return out + ")";
+    }
+  }
+  return "?";
+}
+
+// A root of two children (key 3 a pair, fragment 1 a branch of one child)
+// over a branch of two pairs: keys 1 and 2 part at shift 10.
+Map pairsUnderAChain() {
+  Map m;
+  m = lazy::insert(key(1, hashOf(1, 2, 3)), 1, std::move(m));
+  m = lazy::insert(key(2, hashOf(1, 2, 4)), 2, std::move(m));
+  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
+  return m;
+}
+
+// A removal from a map held once reads the pair where it is held and
+// collapses in place: nothing is allocated where the branch keeps two
+// children or more; where the branch keeps only the other pair, that pair
+// moves up into the nearest branch that keeps two children, whose block
+// alone is laid out anew, as the persistent removal collapses the trie.
+TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchOfAMovedMapMakesNoLeaf) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#endif
+  struct Removal {
+    const char* name;
+    std::function<Map(const Key&, Map)> run;
+  };
+  const Removal removals[] = {
+      {"delete", [](const Key& k, Map m) { return lazy::delete_(k, std::move(m)); }},
+      {"lazy alter to nothing",
+       [](const Key& k, Map m) {
+         return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict alter to nothing",
+       [](const Key& k, Map m) {
+         return strict::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"lazy update to nothing",
+       [](const Key& k, Map m) {
+         return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict update to nothing",
+       [](const Key& k, Map m) {
+         return strict::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+  };
+  struct Where {
+    std::string name;
+    std::function<Map()> build;
+    Key k;
+    long blocks;
+  };
+  std::vector<Where> wheres;
+  for (const Case& c : cases) wheres.push_back({c.name, c.build, c.k, 0});
+  wheres.push_back({"pair beside another under a one-child branch", pairsUnderAChain, key(1, hashOf(1, 2, 3)), 1});
+  for (const Where& w : wheres) {
+    for (const Removal& r : removals) {
+      Map m = w.build();
+      const Map expected = lazy::delete_(w.k, w.build());
+      const long made = allocationsOf([&] { m = r.run(w.k, std::move(m)); });
+      EXPECT_EQ(made, w.blocks) << r.name << ", " << w.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << r.name << ", " << w.name;
+      EXPECT_EQ(shape(m), shape(expected)) << r.name << ", " << w.name;
+      EXPECT_EQ(m, expected) << r.name << ", " << w.name;
+    }
   }
 }
 

@@ -404,15 +404,48 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
       {"new, beside a bucket", Brittle(400, 7 * 33 + (std::uint64_t{1} << 40))},
   };
   namespace lazy = hashgrove::lazy;
+  namespace strict = hashgrove::strict;
   using Update = std::function<BrittleMap(BrittleMap&, const Brittle&)>;
-  const std::pair<const char*, Update> updates[] = {
-      {"insert", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), m); }},
-      {"insert moved", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), std::move(m)); }},
-      {"delete", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, m); }},
-      {"delete moved", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, std::move(m)); }},
+  using LazyBrittle = basis::Lazy<Brittle>;
+  // What an update makes of the target: bound to 9, gone, or 9 if present.
+  enum class Effect { Stores9, Removes, Sets9IfPresent };
+  struct Op {
+    const char* name;
+    Update update;
+    Effect effect;
+  };
+  auto nine = [](const auto&...) { return Brittle(9, 0); };
+  auto someNine = [](const auto&...) { return std::optional<Brittle>(Brittle(9, 0)); };
+  const Op updates[] = {
+      {"insert", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), m); }, Effect::Stores9},
+      {"insert moved", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), std::move(m)); },
+       Effect::Stores9},
+      {"delete", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, m); }, Effect::Removes},
+      {"delete moved", [](BrittleMap& m, const Brittle& k) { return lazy::delete_(k, std::move(m)); },
+       Effect::Removes},
+      {"insertWith moved",
+       [nine](BrittleMap& m, const Brittle& k) { return lazy::insertWith(nine, k, Brittle(9, 0), std::move(m)); },
+       Effect::Stores9},
+      {"strict insertWith moved",
+       [nine](BrittleMap& m, const Brittle& k) { return strict::insertWith(nine, k, Brittle(9, 0), std::move(m)); },
+       Effect::Stores9},
+      {"adjust moved", [nine](BrittleMap& m, const Brittle& k) { return lazy::adjust(nine, k, std::move(m)); },
+       Effect::Sets9IfPresent},
+      {"strict adjust moved", [nine](BrittleMap& m, const Brittle& k) { return strict::adjust(nine, k, std::move(m)); },
+       Effect::Sets9IfPresent},
+      {"alter moved",
+       [someNine](BrittleMap& m, const Brittle& k) {
+         return lazy::alter([&](std::optional<LazyBrittle>) { return someNine(); }, k, std::move(m));
+       },
+       Effect::Stores9},
+      {"update moved",
+       [someNine](BrittleMap& m, const Brittle& k) {
+         return lazy::update([&](const LazyBrittle&) { return someNine(); }, k, std::move(m));
+       },
+       Effect::Sets9IfPresent},
   };
   const Pairs before = pairsOf(freshBrittleMap());
-  auto check = [&before](const char* op, const Update& update, const Brittle& target, bool keepCopy) {
+  auto check = [&before](Effect effect, const Update& update, const Brittle& target, bool keepCopy) {
     bool completed = false;
     for (long n = 0; n < 10000 && !completed; ++n) {
       BrittleMap m = freshBrittleMap();
@@ -434,8 +467,8 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
         continue;
       }
       Pairs expected = before;
-      std::erase_if(expected, [&](const auto& p) { return p.first == target.id; });
-      if (op[0] == 'i') {
+      const bool present = std::erase_if(expected, [&](const auto& p) { return p.first == target.id; }) != 0;
+      if (effect == Effect::Stores9 || (effect == Effect::Sets9IfPresent && present)) {
         expected.emplace_back(target.id, 9);
         std::sort(expected.begin(), expected.end());
       }
@@ -444,10 +477,10 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
     EXPECT_TRUE(completed);
   };
   for (const Target& t : targets) {
-    for (const auto& [op, update] : updates) {
+    for (const Op& op : updates) {
       for (bool keepCopy : {false, true}) {
-        SCOPED_TRACE(std::string(op) + " " + t.name + (keepCopy ? ", the map shared" : ""));
-        check(op, update, t.key, keepCopy);
+        SCOPED_TRACE(std::string(op.name) + " " + t.name + (keepCopy ? ", the map shared" : ""));
+        check(op.effect, op.update, t.key, keepCopy);
       }
     }
   }

@@ -52,7 +52,7 @@ auto adjustModifyingAt(const At& at, Hash h, const K& k, F& modify) {
 
 // `insertModifying`'s step at a place holding one pair.
 template <class K, class V, class F, class At>
-HashMap<K, V> insertModifyingAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& modify) {
+auto insertModifyingAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& modify) {
   return insertAtPair<true>(
       at, h, k, [&x]() -> const basis::Lazy<V>& { return x; },
       [&](const basis::Lazy<V>&) { return modifyAt(at, h, k, modify); });
@@ -118,23 +118,6 @@ HashMap<K, V> adjustWalk(Hash h, const K& k, F& modify, Shift s, const HashMap<K
   __builtin_unreachable();
 }
 
-// The value of k's Leaf `slot` (held once, hash and key already matched)
-// replaced in place by v2 and its key by the caller's k. False, with nothing
-// written, when the key and value types cannot be moved in without a
-// possible throw: the caller then rebuilds the Leaf.
-template <class K, class V>
-bool rewriteLeafInPlace(HashMap<K, V>& slot, const K& k, basis::Lazy<V>&& v2) {
-  if constexpr (std::is_nothrow_move_assignable_v<K> && std::is_nothrow_move_assignable_v<basis::Lazy<V>>) {
-    K key(k);
-    auto& p = const_cast<L<K, V>&>(slot.leaf());
-    p.key = std::move(key);
-    p.value = std::move(v2);
-    return true;
-  } else {
-    return false;
-  }
-}
-
 // Where `slot` is a Leaf of k held once: gives it modify's value, rewritten
 // in place where it can be, and says whether the value changed; nothing
 // where `slot` is not such a Leaf.
@@ -145,13 +128,13 @@ std::optional<bool> modifyOwnLeaf(HashMap<K, V>& slot, Hash h, const K& k, F& mo
   }
   basis::Lazy<V> v2(modify(slot.leaf().value));
   if (basis::identical(v2, slot.leaf().value)) return false;
-  if (!rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+  if (!rewritePair(slot.leaf(), k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
   return true;
 }
 
 // The in-place step of `insertModifying`: a new Leaf where the path ends in
-// a branch held once, a Leaf held once rewritten in place, the persistent
-// walk elsewhere.
+// a branch held once, a Leaf held once or a pair such a branch holds
+// rewritten in place, the persistent walk elsewhere.
 template <class K, class V, class F>
 struct InsertModifying : NoGrowth {
   Hash h;
@@ -166,6 +149,7 @@ struct InsertModifying : NoGrowth {
     if (const std::optional<bool> changed = modifyOwnLeaf<K, V>(slot, h, k, modify)) return *changed;
     return replaceIfChanged(slot, insertModifyingWalk<K, V>(h, k, x, modify, s, slot));
   }
+  bool atPair(const PairInOwnBranch<K, V>& at) const { return insertModifyingAt<K, V>(at, h, k, x, modify); }
 };
 
 // The in-place step of `adjust#`.
@@ -178,6 +162,7 @@ struct AdjustKey : NoGrowth {
     if (const std::optional<bool> changed = modifyOwnLeaf<K, V>(slot, h, k, modify)) return *changed;
     return replaceIfChanged(slot, adjustWalk<K, V>(h, k, modify, s, slot));
   }
+  bool atPair(const PairInOwnBranch<K, V>& at) const { return adjustModifyingAt(at, h, k, modify); }
 };
 
 }  // namespace detail

@@ -116,7 +116,8 @@ HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> an
 }
 
 // The in-place steps of the position-steered walks and of `insertNewKey`:
-// the persistent walk below the branches held once.
+// the persistent walk below the branches held once, a pair such a branch
+// holds edited where it is held.
 template <class K, class V>
 struct InsertKeyExistsStep {
   std::int64_t p;
@@ -128,6 +129,7 @@ struct InsertKeyExistsStep {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, insertKeyExistsWalk<K, V>(p, bitsFrom(h, s), k, x, slot));
   }
+  bool atPair(const PairInOwnBranch<K, V>& at) const { return at.withPair(at.hash(), k, x); }
   static void settle(HashMap<K, V>&, std::size_t, Bitmap, bool) noexcept {}
 };
 
@@ -140,6 +142,7 @@ struct DeleteKeyExistsStep {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot));
   }
+  static bool removesPair(const InlinePair<K, V>&) noexcept { return true; }  // a pair on the path goes
   static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
     settleAfterRemoval(t, i, bit, emptied);
   }
@@ -156,6 +159,10 @@ struct InsertNewKeyStep : NoGrowth {
   }
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, insertNewKeyWalk<K, V>(h, k, x, s, slot));
+  }
+  bool atPair(const PairInOwnBranch<K, V>& at) const {
+    NoCombine none;
+    return insertAt<true>(at, h, k, x, none);
   }
 };
 

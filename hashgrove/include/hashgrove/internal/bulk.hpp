@@ -61,9 +61,9 @@ HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& 
 template <class K, class V, class G>
 void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s);
 
-// The places holding one pair (see LeafNode) in a map being built in place,
-// written over: the Leaf in `slot`, or the pair at child i of the branch t
-// that only the caller holds (its other children move into the new block).
+// The Leaf in `slot` of a map being built in place, as a place holding one
+// pair (see LeafNode), written over; a pair that a branch held once holds
+// is a PairInOwnBranch.
 template <class K, class V>
 struct LeafSlot {
   HashMap<K, V>& slot;
@@ -79,24 +79,14 @@ struct LeafSlot {
   void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { slot = two<K, V>(s, h, k, x, hash(), slot); }
 };
 
-template <class K, class V>
-struct PairInOwnBranch {
-  HashMap<K, V>& t;
-  std::size_t i;
-  Shift s;
-  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
-  Hash hash() const noexcept { return held().hash; }
-  const L<K, V>& pair() const noexcept { return held().pair; }
-  void same() const noexcept {}
-  template <class VV>
-  void withPair(Hash h, const K& k, VV&& v) const {
-    editOwnBranchPair(t, BranchEdit::Replace, i, h, k, std::forward<VV>(v), tagOf(t.kind()), t.bitmap());
-  }
-  void withNode(HashMap<K, V> c) const {
-    editOwnBranch(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap());
-  }
-  void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { withNode(twoPairs(s, h, k, x, held())); }
-};
+// The insertion at the pair child i of the branch t, which only the caller
+// holds, where t holds it. Out of the descent's line: inlined there, it
+// made every level of the descent save more registers.
+template <class K, class V, class G>
+[[gnu::noinline]] void insertAtOwnPair(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v,
+                                       G& combine, Shift s) {
+  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
+}
 
 // The insertion into child i of the branch t, which only the caller holds:
 // a node child is written in place, a pair where t holds it.
@@ -107,7 +97,7 @@ void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const
     unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
     return;
   }
-  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
+  insertAtOwnPair(t, i, h, k, v, combine, s);
 }
 
 template <class K, class V, class G>

@@ -27,38 +27,44 @@
 //       child i (for `bit`) of a branch held once has changed into a Leaf,
 //       a bucket or nothing (`emptied`: it is gone; a pair that went is
 //       still in the block); a child still a branch is not settled
-// and may provide
+// and, for a pair held in a branch on the path, which it reads and edits
+// where the branch holds it (no Leaf is made for it), either
+//   bool atPair(const PairInOwnBranch<K, V>& at);
+//       the update at that place (see LeafNode), written over; true when
+//       the branch changed
+// or, for a step that only ever removes a key,
 //   bool removesPair(const InlinePair<K, V>& p);
-//       for a step that only ever removes a key: whether the pair held in a
-//       branch on the path goes (then settled as emptied); the pair is read
-//       in place instead of as a Leaf made for it
+//       whether the pair goes (then settled as emptied)
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
+#include "hashgrove/internal/insert.hpp"
 #include "hashgrove/internal/node.hpp"
 
 namespace hashgrove::internal::detail {
 
-// A removal of child `removed` that leaves the branch t (held once; child
-// i of `parent`, held once too, for `bit`) with one child, a pair, which
-// the deletion collapses t into: the pair moves straight into the parent in
-// t's place, with no Leaf made for it on the way; t goes with the parent's old block. Only where the parent keeps
-// two children or more (a one-child parent collapses in turn, which
-// `settle` does). False, with nothing changed, in every other case.
+// The pair that a removal of child `removed` leaves alone in the branch t,
+// which the deletion collapses t into; null where t keeps other children
+// or a node.
 template <class K, class V>
-bool liftLonePair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, HashMap<K, V>& t, std::size_t removed) {
-  if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return false;
+InlinePair<K, V>* lonePairLeft(HashMap<K, V>& t, std::size_t removed) noexcept {
+  if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return nullptr;
   const std::int64_t other = removed == 0 ? 1 : 0;
-  if (!t.childIsPair(other)) return false;
-  const Kind kind = parent.kind();
-  if (kind != Kind::Full && parent.childCount() < 2) return false;
-  auto& p = const_cast<InlinePair<K, V>&>(t.pairChild(other));
+  if (!t.childIsPair(other)) return nullptr;
+  return const_cast<InlinePair<K, V>*>(&t.pairChild(other));
+}
+
+// Moves the pair p straight into `parent` (held once) in the place of its
+// child i (for `bit`), with no Leaf made for it on the way: the child, the
+// branch holding p or a chain of one-child branches down to it, goes with
+// the parent's old block.
+template <class K, class V>
+void liftPair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, InlinePair<K, V>& p) {
   editOwnBranchPair(parent, BranchEdit::Replace, i, p.hash, std::move(p.pair.key), std::move(p.pair.value),
-                    tagOf(kind), parent.bitmap(), static_cast<std::uint32_t>(bit));
-  return true;
+                    tagOf(parent.kind()), parent.bitmap(), static_cast<std::uint32_t>(bit));
 }
 
 // Runs `step` on the path of hash h from `slot` at shift s; true when the
@@ -66,9 +72,8 @@ bool liftLonePair(HashMap<K, V>& parent, std::size_t i, Bitmap bit, HashMap<K, V
 // held once that it passes (a damaged trie deeper than the path holds goes
 // on by recursion); on the way back up, only a branch whose child stopped
 // being a branch is settled, and the first child still a branch ends the
-// climb. A pair held in the branch is edited as a Leaf made for it; what
-// becomes of it goes back into the branch (an emptied pair is left to
-// `settle`).
+// climb. A pair held in the branch is edited where the branch holds it (an
+// emptied pair is left to `settle`).
 template <class K, class V, class Step>
 bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   using Map = HashMap<K, V>;
@@ -127,26 +132,24 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
         // A step that can only take a pair away reads it where it is held.
         if (!step.removesPair(slot->pairChild(at))) return false;
-        if (depth > 0) {
-          const Level& up = path[depth - 1];
-          if (liftLonePair(*up.branch, up.i, up.bit, *slot, i)) {
-            --depth;  // the parent took the pair and is still a branch
+        if (InlinePair<K, V>* lone = depth > 0 ? lonePairLeft(*slot, i) : nullptr) {
+          // The pair the branch collapses into moves up to the nearest
+          // branch that keeps two children or more; the one-child branches
+          // below that collapse with this one.
+          int up = depth - 1;
+          while (up >= 0 && path[up].branch->kind() != Kind::Full && path[up].branch->childCount() < 2) --up;
+          if (up >= 0) {
+            liftPair(*path[up].branch, path[up].i, path[up].bit, *lone);
+            depth = up;  // that branch took the pair and is still a branch
             break;
           }
         }
         step.settle(*slot, i, bit, true);
         break;
       } else {
-        Map c = slot->child(at);
-        if (!editInPlace(c, h, nextShift(s), step)) return false;
-        if (c.kind() == Kind::Empty) {
-          step.settle(*slot, i, bit, true);
-          break;
-        }
-        editOwnBranch(*slot, BranchEdit::Replace, i, std::move(c), tagOf(slot->kind()), slot->bitmap(),
-                      static_cast<std::uint32_t>(bit));
-        step.settle(*slot, i, bit, false);
-        break;
+        // The pair stays a pair or becomes a node of a branch that stays a
+        // branch: nothing above settles.
+        return step.atPair(PairInOwnBranch<K, V>{*slot, i, nextShift(s)});
       }
     }
     // Up the branches passed: each whose child is no longer a branch settles.

@@ -93,12 +93,13 @@ HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, 
 }
 
 // The place where an update on a key's path meets one pair: a Leaf node
-// (LeafNode), or a pair its branch holds (PairInBranch). A place answers the
-// subtrie that follows from it: the pair kept (`same`), the pair (h, k, v) in
-// its stead (`withPair`), the node c in its stead (`withNode`: a bucket or a
-// branch), or the pair pushed down beside a new pair (h, k, x) of another
-// hash (`beside`). A step written against these serves both, and makes no
-// Leaf for a pair held in a branch.
+// (LeafNode), or a pair its branch holds (PairInBranch; PairInOwnBranch for
+// a branch held once, written over). A place answers the subtrie that
+// follows from it (written over: whether it changed): the pair kept
+// (`same`), the pair (h, k, v) in its stead (`withPair`), the node c in its
+// stead (`withNode`: a bucket or a branch), or the pair pushed down beside a
+// new pair (h, k, x) of another hash (`beside`). A step written against
+// these serves all, and makes no Leaf for a pair held in a branch.
 template <class K, class V>
 struct LeafNode {
   const HashMap<K, V>& t;
@@ -147,6 +148,52 @@ struct PairInBranch {
   HashMap<K, V> beside(Hash h, const K& k, const basis::Lazy<V>& x) const {
     return withNode(twoPairs(s, h, k, x, held()));
   }
+};
+
+// The stored pair p (of a node held once) given the caller's key k and the
+// value v, written over it. False, with nothing written, when the key and
+// value types cannot be moved in without a possible throw: the caller then
+// builds the node anew. k is copied before anything is written.
+template <class K, class V>
+bool rewritePair(const L<K, V>& p, const K& k, basis::Lazy<V>&& v) {
+  if constexpr (std::is_nothrow_move_assignable_v<K> && std::is_nothrow_move_assignable_v<basis::Lazy<V>>) {
+    K key(k);
+    auto& own = const_cast<L<K, V>&>(p);
+    own.key = std::move(key);
+    own.value = std::move(v);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+// The pair at child i of the branch t that only the caller holds, at shift
+// s (the shift below t), written over: a pair of the same hash is rewritten
+// where t holds it, and a node in its stead goes into a new block that the
+// other children move into. Each answer says whether t changed.
+template <class K, class V>
+struct PairInOwnBranch {
+  HashMap<K, V>& t;
+  std::size_t i;
+  Shift s;
+  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
+  Hash hash() const noexcept { return held().hash; }
+  const L<K, V>& pair() const noexcept { return held().pair; }
+  static bool same() noexcept { return false; }
+  template <class VV>
+  bool withPair(Hash h, const K& k, VV&& v) const {
+    HASHGROVE_ASSERT(h == hash());
+    basis::Lazy<V> x(std::forward<VV>(v));
+    if (!rewritePair(pair(), k, std::move(x))) {
+      editOwnBranchPair(t, BranchEdit::Replace, i, h, k, std::move(x), tagOf(t.kind()), t.bitmap());
+    }
+    return true;
+  }
+  bool withNode(HashMap<K, V> c) const {
+    editOwnBranch(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap());
+    return true;
+  }
+  bool beside(Hash h, const K& k, const basis::Lazy<V>& x) const { return withNode(twoPairs(s, h, k, x, held())); }
 };
 
 // An insertion's step at a place holding one pair, for the key k of hash h:

@@ -138,7 +138,7 @@ std::optional<basis::Lazy<V>> evaluatedAnswer(R&& r) {
 
 // `adjust`'s step at a place holding one pair: f(stored value) evaluated.
 template <class K, class V, class F, class At>
-HashMap<K, V> adjustAt(const At& at, Hash h, const K& k, F& f) {
+auto adjustAt(const At& at, Hash h, const K& k, F& f) {
   return internal::detail::adjustAt(
       at, h, k, [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(old))); });
 }
@@ -171,7 +171,7 @@ HashMap<K, V> adjustWalk(Hash h, const K& k, F& f, Shift s, const HashMap<K, V>&
 // `insertWith`'s step at a place holding one pair: f(k, x, stored) for an
 // equal key, evaluated; x evaluated where it is stored as a new pair.
 template <class K, class V, class F, class At>
-HashMap<K, V> insertWithAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& f) {
+auto insertWithAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& f) {
   return internal::detail::insertAtPair<true>(
       at, h, k, [&x] { return evaluated(x); },
       [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(k, x, old))); });
@@ -203,8 +203,9 @@ HashMap<K, V> insertWithWalk(Hash h, const K& k, const basis::Lazy<V>& x, F& f, 
 }
 
 // The in-place steps of `adjust` and `insertWith` for a moved map: a Leaf
-// held once with the key gets the evaluated result in place; elsewhere the
-// walks above (see hashgrove/internal/edit_in_place.hpp).
+// held once with the key, or a pair a branch held once holds, gets the
+// evaluated result in place; elsewhere the walks above (see
+// hashgrove/internal/edit_in_place.hpp).
 template <class K, class V, class F>
 struct AdjustKey : internal::detail::NoGrowth {
   Hash h;
@@ -213,10 +214,13 @@ struct AdjustKey : internal::detail::NoGrowth {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
       basis::Lazy<V> v2 = evaluatedResult<V>(f(slot.leaf().value));
-      if (!internal::detail::rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+      if (!internal::detail::rewritePair(slot.leaf(), k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
       return true;
     }
     return internal::detail::replaceIfChanged(slot, strict::detail::adjustWalk<K, V>(h, k, f, s, slot));
+  }
+  bool atPair(const internal::detail::PairInOwnBranch<K, V>& at) const {
+    return strict::detail::adjustAt<K, V>(at, h, k, f);
   }
 };
 
@@ -233,10 +237,13 @@ struct InsertWithKey : internal::detail::NoGrowth {
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
       basis::Lazy<V> v2 = evaluatedResult<V>(f(k, x, slot.leaf().value));
-      if (!internal::detail::rewriteLeafInPlace(slot, k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
+      if (!internal::detail::rewritePair(slot.leaf(), k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
       return true;
     }
     return internal::detail::replaceIfChanged(slot, strict::detail::insertWithWalk<K, V>(h, k, x, f, s, slot));
+  }
+  bool atPair(const internal::detail::PairInOwnBranch<K, V>& at) const {
+    return strict::detail::insertWithAt(at, h, k, x, f);
   }
 };
 
