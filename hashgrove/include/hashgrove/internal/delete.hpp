@@ -74,7 +74,7 @@ HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
       const Bitmap bit = mask(h, s);
       if ((b & bit) == 0) return t;
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
-      if (isLooseBranch(t) && i >= static_cast<std::size_t>(t.childCount())) return t;  // past a damaged branch's children
+      if (pastChildren(t, i)) return t;
       if (t.childIsPair(static_cast<std::int64_t>(i))) {
         const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
         if (p.hash != h || !(p.pair.key == k)) return t;
@@ -87,7 +87,7 @@ HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(index(h, s));
-      if (isLooseBranch(t) && i >= static_cast<std::size_t>(t.childCount())) return t;  // a damaged Full node
+      if (pastChildren(t, i)) return t;
       if (t.childIsPair(static_cast<std::int64_t>(i))) {
         const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
         if (p.hash != h || !(p.pair.key == k)) return t;

@@ -259,10 +259,9 @@ template <bool ShareUnchanged, class K, class V, class Down, class AtPair, class
     i = static_cast<std::size_t>(sparseIndex(b, bit));
   }
   const auto at = static_cast<std::int64_t>(i);
-  const bool loose = isLooseBranch(t);
-  if ((b & bit) == 0 || (loose && at >= t.childCount())) {
+  if ((b & bit) == 0 || pastChildren(t, i)) {
     auto grow = [&](HashMap<K, V> node) {
-      if (loose) array::detail::checkRange(at, 0, t.childCount(), "insert");
+      if (isLooseBranch(t)) array::detail::checkRange(at, 0, t.childCount(), "insert");
       const Bitmap nb = b | bit;
       const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
       return branchInsertAt(t, at, std::move(node), tagOf(kind), nb);

@@ -1417,6 +1417,13 @@ bool isLooseBranch(const HashMap<K, V>& t) noexcept {
   return t.node()->tag() >= detail::kLooseBitmapIndexedTag;
 }
 
+// Whether slot i of the branch t lies past its children: only a damaged
+// (loose) branch has fewer children than its bitmap has bits.
+template <class K, class V>
+bool pastChildren(const HashMap<K, V>& t, std::size_t i) noexcept {
+  return isLooseBranch(t) && i >= static_cast<std::size_t>(t.childCount());
+}
+
 // True for Leaf and Collision nodes.
 template <class K, class V>
 bool isLeafOrCollision(const HashMap<K, V>& t) noexcept {
