@@ -57,47 +57,71 @@ struct PathEnd {
   const array::BlockHeader* node = nullptr;
 };
 
-// The walk from the root. `g` holds the hash bits not used yet, shifted
-// down: the node's fragment in its low five bits (0 once the hash is used
-// up, which only a damaged trie deeper than 13 levels gets to, as `index`
-// says). The top of a large map is Full branches of nodes only: while they
-// last, a child is indexed by the fragment itself, so that its address does
-// not wait on a read of the node's masks. Below them, one short loop with
-// no test of a node's kind: at each node n it shifts the word at nodeMap's
-// place left by the complement of the fragment, which puts the fragment's
-// bit on top: set, the child is a node, whose rank is the count of the bits
-// left, less one, and n becomes that child. Every node but a branch that
-// fits its bitmap holds 0 there (see NoNodes in node.hpp), so the loop stops
-// at the node where the path leaves the branches. Only there is the tag
-// read: a branch (the odd tags) may hold h's pair, ranked by the bits of its
-// bitmap shifted the same way that nodeMap lacks; any other node (Leaf,
-// Collision, Empty, or a loose branch, which holds no pairs) is the end
-// itself. Inlined into every lookup.
+// The walk from the root. The top of a large map is Full branches of nodes
+// only: while they last, a child is indexed by the fragment itself (`g`, the
+// hash bits not used yet, shifted down), so that its address does not wait
+// on a read of the node's masks. Below them, one short loop with no test of
+// a node's kind: at each node n it shifts the word at nodeMap's place left by
+// the complement of the fragment, which puts the fragment's bit on top: set,
+// the child is a node, whose rank is the count of the bits left, less one,
+// and n becomes that child. Every node but a branch that fits its bitmap
+// holds 0 there (see NoNodes in node.hpp), so the loop stops at the node
+// where the path leaves the branches. Only there is the tag read: a branch
+// (the odd tags) may hold h's pair, ranked by the bits of its bitmap shifted
+// the same way that nodeMap lacks; any other node (Leaf, Collision, Empty,
+// or a loose branch, which holds no pairs) is the end itself.
+//
+// The loop keeps `up`, the complement of the hash bits not used yet, whose
+// low five bits are that shift. Below the root its sign bit is set (the bits
+// above the hash are clear), so each level's arithmetic shift brings ones in
+// from the top: the four-bit last fragment's complement gets its fifth bit,
+// and once the hash is used up (only a damaged trie deeper than 13 levels
+// gets there) the fragment is 0, as `index` says. The root of a map whose
+// top is not a Full branch of nodes is read before the loop, since all 64
+// bits of h may be set there. Inlined into every lookup.
 template <class K, class V>
 [[gnu::always_inline]] inline PathEnd<K, V> pathEnd(Hash h, const HashMap<K, V>& m) noexcept {
   using Block = BranchBlock<K, V>;
+  // The node children of x, shifted left by u's low five bits, and the node
+  // child whose bit is on top of them.
+  const auto nodesOf = [](const array::BlockHeader* x, std::int64_t u) {
+    return static_cast<const Block*>(x)->nodeMap() << (static_cast<std::uint32_t>(u) & subkeyMask);
+  };
+  const auto topChild = [](const array::BlockHeader* x, std::uint32_t nodes) {
+    return static_cast<const Block*>(x)->subs()[std::popcount(nodes) - 1].node();
+  };
   const array::BlockHeader* n = rootNode(m);
-  Hash g = h;
-  while (n->tag() == kFullOfNodesTag) {
-    n = static_cast<const Block*>(n)->subs()[g & subkeyMask].node();
-    g >>= bitsPerSubkey;
-  }
-  auto shift = ~static_cast<std::uint32_t>(g);
+  std::int64_t up;
   std::uint32_t nodes;
-  for (;;) {
-    nodes = static_cast<const Block*>(n)->nodeMap() << (shift & subkeyMask);
-    if (static_cast<std::int32_t>(nodes) >= 0) break;
-    n = static_cast<const Block*>(n)->subs()[std::popcount(nodes) - 1].node();
-    g >>= bitsPerSubkey;
-    shift = ~static_cast<std::uint32_t>(g);
+  if (n->tag() == kFullOfNodesTag) {
+    Hash g = h;
+    do {
+      n = static_cast<const Block*>(n)->subs()[g & subkeyMask].node();
+      g >>= bitsPerSubkey;
+    } while (n->tag() == kFullOfNodesTag);
+    up = ~static_cast<std::int64_t>(g);
+    nodes = nodesOf(n, up);
+  } else {
+    up = ~static_cast<std::int64_t>(h);
+    nodes = nodesOf(n, up);
+    if (static_cast<std::int32_t>(nodes) < 0) {
+      n = topChild(n, nodes);
+      up = ~static_cast<std::int64_t>(h >> bitsPerSubkey);
+      nodes = nodesOf(n, up);
+    }
+  }
+  while (static_cast<std::int32_t>(nodes) < 0) {
+    n = topChild(n, nodes);
+    up >>= bitsPerSubkey;
+    nodes = nodesOf(n, up);
   }
   // Read afresh: the loop keeps no copy of a node's tag or bitmap for this.
-  __asm__("" : "+r"(n), "+r"(shift));
+  __asm__("" : "+r"(n), "+r"(up));
   if ((n->tag() & 1u) == 0) return {nullptr, n};
   // The children that are pairs, shifted the same way: the fragment's bit
   // on top when it is one of them, then their count is its rank plus one.
   const auto* b = static_cast<const Block*>(n);
-  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (shift & subkeyMask)) ^ nodes;
+  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (static_cast<std::uint32_t>(up) & subkeyMask)) ^ nodes;
   if (static_cast<std::int32_t>(pairBits) >= 0) return {};
   const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
   const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
