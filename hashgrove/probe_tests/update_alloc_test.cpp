@@ -169,25 +169,65 @@ TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
   }
 }
 
-// Removals of such a pair copy the path's branches (collapsed as deletion
-// collapses them) and nothing more.
+// A root of two children (key 3 a pair, fragment 1 a branch of two pairs).
+Map twoPairsUnderTheRoot() {
+  Map m;
+  m = lazy::insert(key(1, hashOf(1, 2)), 1, std::move(m));
+  m = lazy::insert(key(2, hashOf(1, 3)), 2, std::move(m));
+  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
+  return m;
+}
+
+// A root of two children (key 3 a pair, fragment 1 a branch of one child)
+// over a branch of two pairs: keys 1 and 2 part at shift 10.
+Map pairsUnderAChain() {
+  Map m;
+  m = lazy::insert(key(1, hashOf(1, 2, 3)), 1, std::move(m));
+  m = lazy::insert(key(2, hashOf(1, 2, 4)), 2, std::move(m));
+  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
+  return m;
+}
+
+// Removals of such a pair copy the path's branches, collapsed as deletion
+// collapses them, and nothing more: where a branch keeps only the other
+// pair, that pair is copied straight into the nearest branch above that
+// keeps two children, with no Leaf made for it on the way.
 TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations are not counted under the sanitizers";
 #endif
-  const std::function<Map(const Key&, const Map&)> removals[] = {
-      [](const Key& k, const Map& m) { return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, m); },
-      [](const Key& k, const Map& m) { return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, m); },
+  struct Removal {
+    const char* name;
+    std::function<Map(const Key&, const Map&)> run;
   };
-  for (const Case& c : cases) {
-    for (const auto& remove : removals) {
+  const Removal removals[] = {
+      {"delete", [](const Key& k, const Map& m) { return lazy::delete_(k, m); }},
+      {"alter to nothing",
+       [](const Key& k, const Map& m) {
+         return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, m);
+       }},
+      {"update to nothing",
+       [](const Key& k, const Map& m) {
+         return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, m);
+       }},
+  };
+  std::vector<Case> wheres(std::begin(cases), std::end(cases));
+  wheres.push_back({"pair beside one other in its branch", twoPairsUnderTheRoot, key(2, hashOf(1, 3)), 1});
+  wheres.push_back({"pair beside one other under a one-child branch", pairsUnderAChain, key(1, hashOf(1, 2, 3)), 1});
+  for (const Case& c : wheres) {
+    for (const Removal& r : removals) {
       const Map m = c.build();
-      Map r;
-      const long made = allocationsOf([&] { r = remove(c.k, m); });
-      EXPECT_EQ(made, c.branches) << c.name;
-      EXPECT_TRUE(hashgrove::internal::debug::valid(r).isValid()) << c.name;
-      EXPECT_FALSE(lazy::member(c.k, r)) << c.name;
-      EXPECT_EQ(lazy::size(r) + 1, lazy::size(m)) << c.name;
+      Map out;
+      const long made = allocationsOf([&] { out = r.run(c.k, m); });
+      EXPECT_EQ(made, c.branches) << r.name << ", " << c.name;
+      EXPECT_TRUE(hashgrove::internal::debug::valid(out).isValid()) << r.name << ", " << c.name;
+      EXPECT_FALSE(lazy::member(c.k, out)) << r.name << ", " << c.name;
+      EXPECT_EQ(lazy::size(out) + 1, lazy::size(m)) << r.name << ", " << c.name;
+      for (const auto& [k, v] : m) {
+        if (!(k == c.k)) {
+          EXPECT_EQ(*out.find(k), v.force()) << r.name << ", " << c.name;
+        }
+      }
     }
   }
 }
@@ -227,15 +267,6 @@ std::string shape(const Map& t) {
   return "?";
 }
 
-// A root of two children (key 3 a pair, fragment 1 a branch of one child)
-// over a branch of two pairs: keys 1 and 2 part at shift 10.
-Map pairsUnderAChain() {
-  Map m;
-  m = lazy::insert(key(1, hashOf(1, 2, 3)), 1, std::move(m));
-  m = lazy::insert(key(2, hashOf(1, 2, 4)), 2, std::move(m));
-  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
-  return m;
-}
 
 // A removal from a map held once reads the pair where it is held and
 // collapses in place: nothing is allocated where the branch keeps two

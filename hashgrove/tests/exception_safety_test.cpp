@@ -398,6 +398,7 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
       {"new, two levels down", Brittle(500, 500)},
       {"new, beside a pair it pushes down", Brittle(501, 3 * 33 + (std::uint64_t{1} << 20))},
       {"in a pair", Brittle(3, 3 * 33)},
+      {"in a pair beside one other in its branch", Brittle(10, 10 * 33)},
       {"new, the hash of a pair", Brittle(300, 3 * 33)},
       {"in a bucket", Brittle(102, 7 * 33)},
       {"new, into a bucket", Brittle(104, 7 * 33)},

@@ -66,29 +66,29 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
 }
 
 template <class K, class V>
-HashMap<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t) {
+Pruned<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t) {
   switch (t.kind()) {
     case Kind::Empty:
-      return t;
+      return {t};
     case Kind::Leaf:
-      return HashMap<K, V>();
+      return {};
     case Kind::BitmapIndexed:
     case Kind::Full: {
       const bool full = t.kind() == Kind::Full;
       const Bitmap b = t.bitmap();
       const Bitmap bit = Bitmap{1} << (w & subkeyMask);
       const auto i = full ? static_cast<std::size_t>(w & subkeyMask) : static_cast<std::size_t>(sparseIndex(b, bit));
-      if (i >= static_cast<std::size_t>(t.childCount())) return t;
+      if (i >= static_cast<std::size_t>(t.childCount())) return {t};
       const auto at = static_cast<std::int64_t>(i);
-      HashMap<K, V> sub;  // a pair on the path goes
+      Pruned<K, V> sub;  // a pair on the path goes
       if (!t.childIsPair(at)) sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.subChild(at));
       return full ? fullWithNewChild(t, i, std::move(sub)) : branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Collision: {
       const auto n = static_cast<std::size_t>(t.bucketSize());
-      if (n == 2) return bucketWithout(t, p == 0 ? 0 : 1);
-      if (p < 0 || static_cast<std::size_t>(p) >= n) return t;
-      return bucketWithout(t, static_cast<std::size_t>(p));
+      if (n == 2) return {bucketWithout(t, p == 0 ? 0 : 1)};
+      if (p < 0 || static_cast<std::size_t>(p) >= n) return {t};
+      return {bucketWithout(t, static_cast<std::size_t>(p))};
     }
   }
   __builtin_unreachable();
@@ -110,7 +110,7 @@ HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> an
     if (!answer) return m;
     return insertNewKey<K, V>(h, k, std::move(*answer), m);
   }
-  if (!answer) return deleteKeyExistsWalk<K, V>(found.position, h, m);
+  if (!answer) return deleteKeyExistsWalk<K, V>(found.position, h, m).node();
   if (basis::identical(*answer, *found.value)) return m;
   return insertKeyExistsWalk<K, V>(found.position, h, k, *answer, m);
 }
@@ -140,7 +140,7 @@ struct DeleteKeyExistsStep {
   static bool onPath(Bitmap, Bitmap, std::size_t i, std::size_t n) noexcept { return i < n; }
   static bool absent(HashMap<K, V>&, Bitmap, std::size_t, Shift) noexcept { return false; }
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot));
+    return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot).node());
   }
   static bool removesPair(const InlinePair<K, V>&) noexcept { return true; }  // a pair on the path goes
   static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
@@ -205,7 +205,7 @@ HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const std::type_identity_t
 // position outside its array leaves that node unchanged. O(log32 n).
 template <class K, class V>
 HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const std::type_identity_t<K>& /*k*/, const HashMap<K, V>& m) {
-  return detail::deleteKeyExistsWalk<K, V>(p, h, m);
+  return detail::deleteKeyExistsWalk<K, V>(p, h, m).node();
 }
 
 // m with k inserted, replaced, removed or left alone as f (called at once

@@ -18,35 +18,63 @@ namespace hashgrove::internal {
 
 namespace detail {
 
-// The BitmapIndexed node t (bitmap b, child i for `bit`) after child i has
-// become `sub`, collapsed as deletion requires.
+// What a removal leaves of a subtree: the node `rest`, or, where the subtree
+// collapsed into one pair that a branch of the old trie holds, that pair
+// (`lone`), which the branch above copies in where it keeps other children:
+// no Leaf is made for it on the way up. `node()` is the subtree as a node (a
+// Leaf of such a pair), for a root or a slot that takes a node.
 template <class K, class V>
-HashMap<K, V> branchWithNewChild(const HashMap<K, V>& t, Bitmap b, Bitmap bit, std::size_t i, HashMap<K, V>&& sub) {
-  const auto n = static_cast<std::size_t>(t.childCount());
-  const auto at = static_cast<std::int64_t>(i);
-  if (sub.kind() == Kind::Empty) {
-    if (n == 1) return HashMap<K, V>();
-    if (n == 2) {
-      HashMap<K, V> other = t.child(i == 0 ? 1 : 0);
-      if (isLeafOrCollision(other)) return other;
-      auto f = fillBranch<K, V>(1, b & ~bit);
-      f.emplace(std::move(other));
-      return finish(f);
-    }
-    return branchDeleteAt(t, at, tagOf(Kind::BitmapIndexed), b & ~bit);
+struct Pruned {
+  HashMap<K, V> rest;
+  const InlinePair<K, V>* lone = nullptr;
+
+  HashMap<K, V> node() && {
+    if (lone != nullptr) return makeLeaf<K, V>(lone->hash, lone->pair.key, lone->pair.value);
+    return std::move(rest);
   }
-  if (n == 1 && isLeafOrCollision(sub)) return std::move(sub);
-  return branchUpdateAt(t, at, std::move(sub), tagOf(Kind::BitmapIndexed), b);
+};
+
+// The branch t (of the given tag and bitmap b) with child i replaced by what
+// a removal left of it, `sub`, which is not Empty.
+template <class K, class V>
+HashMap<K, V> branchWithPruned(const HashMap<K, V>& t, std::size_t i, Pruned<K, V>&& sub, std::uint8_t tag, Bitmap b) {
+  if (sub.lone != nullptr) {
+    const InlinePair<K, V>& p = *sub.lone;
+    return editBranchPair<K, V>(t, BranchEdit::Replace, i, p.hash, p.pair.key, p.pair.value, tag, b);
+  }
+  return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub.rest), tag, b);
+}
+
+// The BitmapIndexed node t (bitmap b, child i for `bit`) after child i has
+// become `sub`, collapsed as deletion requires: a branch left with one pair
+// gives that pair up to the branch above.
+template <class K, class V>
+Pruned<K, V> branchWithNewChild(const HashMap<K, V>& t, Bitmap b, Bitmap bit, std::size_t i, Pruned<K, V>&& sub) {
+  const auto n = static_cast<std::size_t>(t.childCount());
+  if (sub.lone == nullptr && sub.rest.kind() == Kind::Empty) {
+    if (n == 1) return {};
+    if (n == 2) {
+      const std::int64_t other = i == 0 ? 1 : 0;
+      if (t.childIsPair(other)) return {HashMap<K, V>(), &t.pairChild(other)};
+      const HashMap<K, V>& node = t.subChild(other);
+      if (isLeafOrCollision(node)) return {node};
+      auto f = fillBranch<K, V>(1, b & ~bit);
+      f.emplace(node);
+      return {finish(f)};
+    }
+    return {branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), b & ~bit)};
+  }
+  if (n == 1 && (sub.lone != nullptr || isLeafOrCollision(sub.rest))) return std::move(sub);
+  return {branchWithPruned(t, i, std::move(sub), tagOf(Kind::BitmapIndexed), b)};
 }
 
 // The Full node t after child i has become `sub`.
 template <class K, class V>
-HashMap<K, V> fullWithNewChild(const HashMap<K, V>& t, std::size_t i, HashMap<K, V>&& sub) {
-  const auto at = static_cast<std::int64_t>(i);
-  if (sub.kind() == Kind::Empty) {
-    return branchDeleteAt(t, at, tagOf(Kind::BitmapIndexed), fullBitmap & ~(Bitmap{1} << i));
+Pruned<K, V> fullWithNewChild(const HashMap<K, V>& t, std::size_t i, Pruned<K, V>&& sub) {
+  if (sub.lone == nullptr && sub.rest.kind() == Kind::Empty) {
+    return {branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), fullBitmap & ~(Bitmap{1} << i))};
   }
-  return branchUpdateAt(t, at, std::move(sub), tagOf(Kind::Full), fullBitmap);
+  return {branchWithPruned(t, i, std::move(sub), tagOf(Kind::Full), fullBitmap)};
 }
 
 // The Collision t without its pair at position i (0 <= i < n).
@@ -62,47 +90,47 @@ HashMap<K, V> bucketWithout(const HashMap<K, V>& t, std::size_t i) {
 }
 
 template <class K, class V>
-HashMap<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
+Pruned<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
   switch (t.kind()) {
     case Kind::Empty:
-      return t;
+      return {t};
     case Kind::Leaf:
-      if (t.nodeHash() == h && t.leaf().key == k) return HashMap<K, V>();
-      return t;
+      if (t.nodeHash() == h && t.leaf().key == k) return {};
+      return {t};
     case Kind::BitmapIndexed: {
       const Bitmap b = t.bitmap();
       const Bitmap bit = mask(h, s);
-      if ((b & bit) == 0) return t;
+      if ((b & bit) == 0) return {t};
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
-      if (pastChildren(t, i)) return t;
+      if (pastChildren(t, i)) return {t};
       if (t.childIsPair(static_cast<std::int64_t>(i))) {
         const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
-        if (p.hash != h || !(p.pair.key == k)) return t;
-        return branchWithNewChild(t, b, bit, i, HashMap<K, V>());
+        if (p.hash != h || !(p.pair.key == k)) return {t};
+        return branchWithNewChild(t, b, bit, i, Pruned<K, V>{});
       }
       const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
-      HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
-      if (ptrEq(sub, c)) return t;
+      Pruned<K, V> sub = deleteWalk(h, k, nextShift(s), c);
+      if (sub.lone == nullptr && ptrEq(sub.rest, c)) return {t};
       return branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(index(h, s));
-      if (pastChildren(t, i)) return t;
+      if (pastChildren(t, i)) return {t};
       if (t.childIsPair(static_cast<std::int64_t>(i))) {
         const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
-        if (p.hash != h || !(p.pair.key == k)) return t;
-        return fullWithNewChild(t, i, HashMap<K, V>());
+        if (p.hash != h || !(p.pair.key == k)) return {t};
+        return fullWithNewChild(t, i, Pruned<K, V>{});
       }
       const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
-      HashMap<K, V> sub = deleteWalk(h, k, nextShift(s), c);
-      if (ptrEq(sub, c)) return t;
+      Pruned<K, V> sub = deleteWalk(h, k, nextShift(s), c);
+      if (sub.lone == nullptr && ptrEq(sub.rest, c)) return {t};
       return fullWithNewChild(t, i, std::move(sub));
     }
     case Kind::Collision: {
-      if (t.nodeHash() != h) return t;
+      if (t.nodeHash() != h) return {t};
       const std::int64_t i = bucketIndexOf(k, t.bucket(), t.bucketSize());
-      if (i < 0) return t;
-      return bucketWithout(t, static_cast<std::size_t>(i));
+      if (i < 0) return {t};
+      return {bucketWithout(t, static_cast<std::size_t>(i))};
     }
   }
   __builtin_unreachable();
@@ -114,7 +142,7 @@ template <class K, class V>
 struct RemoveKey : NoGrowth {
   Hash h;
   const K& k;
-  bool atEnd(HashMap<K, V>& slot, Shift s) const { return replaceIfChanged(slot, deleteWalk<K, V>(h, k, s, slot)); }
+  bool atEnd(HashMap<K, V>& slot, Shift s) const { return replaceIfChanged(slot, deleteWalk<K, V>(h, k, s, slot).node()); }
   bool removesPair(const InlinePair<K, V>& p) const { return p.hash == h && p.pair.key == k; }
   static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
     settleAfterRemoval(t, i, bit, emptied);
@@ -128,7 +156,7 @@ struct RemoveKey : NoGrowth {
 // O(log32 n); throws what `==` throws.
 template <class K, class V>
 HashMap<K, V> delete_(Hash h, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
-  return detail::deleteWalk<K, V>(h, k, 0, m);
+  return detail::deleteWalk<K, V>(h, k, 0, m).node();
 }
 
 // m without k; m itself when k is absent. Hashes k once; O(log32 n); throws
@@ -136,7 +164,7 @@ HashMap<K, V> delete_(Hash h, const std::type_identity_t<K>& k, const HashMap<K,
 template <class K, class V>
 HashMap<K, V> delete_(const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  return detail::deleteWalk<K, V>(h, k, 0, m);
+  return detail::deleteWalk<K, V>(h, k, 0, m).node();
 }
 
 // `delete'` of a moved map: the same map as the persistent form, with the
