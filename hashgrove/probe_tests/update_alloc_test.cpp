@@ -60,21 +60,25 @@ struct Case {
   long branches;  // the branches on k's path, which an update copies
 };
 
-// Keys 1 to 3 under fragment 1 of the root (a branch of three pairs at
-// shift 5), key 4 a pair of the root.
-Map twoLevels() {
+// A map held once of keys 1, 2, ... with the hashes given, in turn; key i
+// is bound to i.
+Map keysWithHashes(const std::vector<std::uint64_t>& hashes) {
   Map m;
-  m = lazy::insert(key(1, hashOf(1, 2)), 1, std::move(m));
-  m = lazy::insert(key(2, hashOf(1, 3)), 2, std::move(m));
-  m = lazy::insert(key(3, hashOf(1, 5)), 3, std::move(m));
-  m = lazy::insert(key(4, hashOf(4, 0)), 4, std::move(m));
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    const auto id = static_cast<int>(i) + 1;
+    m = lazy::insert(key(id, hashes[i]), id, std::move(m));
+  }
   return m;
 }
-// A Full root of 32 pairs.
+
+// Keys 1 to 3 under fragment 1 of the root (a branch of three pairs at
+// shift 5), key 4 a pair of the root.
+Map twoLevels() { return keysWithHashes({hashOf(1, 2), hashOf(1, 3), hashOf(1, 5), hashOf(4, 0)}); }
+// A Full root of 32 pairs: key f + 1 at fragment f.
 Map fullOfPairs() {
-  Map m;
-  for (std::uint64_t f = 0; f < 32; ++f) m = lazy::insert(key(static_cast<std::int64_t>(f) + 1, f), 1, std::move(m));
-  return m;
+  std::vector<std::uint64_t> hashes;
+  for (std::uint64_t f = 0; f < 32; ++f) hashes.push_back(f);
+  return keysWithHashes(hashes);
 }
 
 const Case cases[] = {
@@ -170,23 +174,11 @@ TEST(UpdateAllocation, AnUpdateOfAPairHeldInABranchCopiesOnlyThePathsBranches) {
 }
 
 // A root of two children (key 3 a pair, fragment 1 a branch of two pairs).
-Map twoPairsUnderTheRoot() {
-  Map m;
-  m = lazy::insert(key(1, hashOf(1, 2)), 1, std::move(m));
-  m = lazy::insert(key(2, hashOf(1, 3)), 2, std::move(m));
-  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
-  return m;
-}
+Map twoPairsUnderTheRoot() { return keysWithHashes({hashOf(1, 2), hashOf(1, 3), hashOf(4, 0)}); }
 
 // A root of two children (key 3 a pair, fragment 1 a branch of one child)
 // over a branch of two pairs: keys 1 and 2 part at shift 10.
-Map pairsUnderAChain() {
-  Map m;
-  m = lazy::insert(key(1, hashOf(1, 2, 3)), 1, std::move(m));
-  m = lazy::insert(key(2, hashOf(1, 2, 4)), 2, std::move(m));
-  m = lazy::insert(key(3, hashOf(4, 0)), 3, std::move(m));
-  return m;
-}
+Map pairsUnderAChain() { return keysWithHashes({hashOf(1, 2, 3), hashOf(1, 2, 4), hashOf(4, 0)}); }
 
 // Removals of such a pair copy the path's branches, collapsed as deletion
 // collapses them, and nothing more: where a branch keeps only the other
