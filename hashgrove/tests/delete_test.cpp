@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <hashgrove/internal.hpp>
 #include <hashgrove/internal/debug.hpp>
 
@@ -51,6 +59,183 @@ TEST(Deletion, CollapseShapes) {
     EXPECT_TRUE(debug::valid(after).isValid()) << basis::show(debug::valid(after));
     EXPECT_EQ(size(before), static_cast<std::int64_t>(c.before.size()));
   }
+}
+
+// The layout of t: B{...} a branch, F{...} a Full one holding a pair, N{...}
+// a Full branch of nodes only, a "~" before a loose one; pN a pair held in a
+// branch, LN a Leaf node, C[N,...] a bucket, E the empty map.
+std::string shape(const Map& t) {
+  switch (t.kind()) {
+    case Kind::Empty:
+      return "E";
+    case Kind::Leaf:
+      return "L" + std::to_string(t.leaf().key.id);
+    case Kind::Collision: {
+      std::string out = "C[";
+      for (std::int64_t i = 0; i < t.bucketSize(); ++i) out += (i ? "," : "") + std::to_string(t.bucket()[i].key.id);
+      return out + "]";
+    }
+    case Kind::BitmapIndexed:
+    case Kind::Full:
+      break;
+  }
+  std::string out = isLooseBranch(t) ? "~" : "";
+  out += t.node()->tag() == detail::kFullOfNodesTag ? "N{" : t.kind() == Kind::Full ? "F{" : "B{";
+  for (std::int64_t i = 0; i < t.childCount(); ++i) {
+    if (i > 0) out += ",";
+    out += t.childIsPair(i) ? "p" + std::to_string(t.pairChild(i).pair.key.id) : shape(t.subChild(i));
+  }
+  return out + "}";
+}
+
+// n one-child branches around `inner`.
+std::string chain(int n, const std::string& inner) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "B{";
+  out += inner;
+  for (int i = 0; i < n; ++i) out += "}";
+  return out;
+}
+
+std::vector<std::int64_t> idsOf(const Map& m) {
+  std::vector<std::int64_t> out;
+  for (const auto& [k, v] : m) out.push_back(k.id);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every removal (delete_, alter and update answering nothing, and the
+// position-steered deleteKeyExists; persistent, on a moved map held once,
+// and on a moved map shared with a copy) collapses the same way: a branch
+// left with one pair hands it up through one-child branches to the nearest
+// branch that keeps other children, which holds it as a pair; a Full branch
+// of nodes given a pair becomes a Full branch; a bucket of two leaves its
+// other pair. Keys part at the last, four-bit fragment when one hash has the
+// sign bit set and the other does not (twelve levels of one-child branches).
+TEST(Deletion, EveryRemovalCollapsesTheSameWay) {
+  const Hash s = Hash{1} << 63;
+  std::vector<Key> fullOfNodes;  // f and f with the sign bit, for every fragment f
+  for (std::int64_t f = 0; f < 32; ++f) {
+    fullOfNodes.push_back(key(f, static_cast<Hash>(f)));
+    fullOfNodes.push_back(key(100 + f, static_cast<Hash>(f) | s));
+  }
+  std::vector<Key> fullOfPairs;  // 0..31, and 105 beside 5 at the end of a chain
+  for (std::int64_t f = 0; f < 32; ++f) fullOfPairs.push_back(key(f, static_cast<Hash>(f)));
+  fullOfPairs.push_back(key(105, 5 | s));
+  struct Case {
+    const char* name;
+    std::vector<Key> before;
+    Key removed;
+    std::string after;  // empty: checked by `check` alone
+    std::function<void(const Map&)> check;
+  };
+  auto none = [](const Map&) {};
+  const Case cases[] = {
+      {"pair + pair at the end of a chain, beside a pair at the root",
+       {key(1, 0), key(2, s), key(3, 1)}, key(1, 0), "B{p2,p3}", none},
+      {"the same from the other side of the last fragment",
+       {key(1, 0), key(2, s), key(3, 1)}, key(2, s), "B{p1,p3}", none},
+      {"node + node at the root: a chain gives its pair up",
+       {key(1, 0), key(2, s), key(3, 1), key(4, 1 | s)}, key(1, 0), "B{p2," + chain(11, "B{p3,p4}") + "}", none},
+      {"a chain alone gives its pair up to the root", {key(1, 0), key(2, s)}, key(2, s), "L1", none},
+      {"pair + bucket at the end of a chain: the bucket rises to the root",
+       {key(1, 0), key(2, s), key(3, s)}, key(1, 0), "C[2,3]", none},
+      {"pair + bucket: a bucket of two leaves its other pair",
+       {key(1, 0), key(2, s), key(3, s)}, key(2, s), chain(12, "B{p1,p3}"), none},
+      {"pair + bucket under a root with a pair", {key(1, 0), key(2, s), key(3, s), key(4, 1)}, key(1, 0),
+       "B{C[2,3],p4}", none},
+      {"a pair and a branch: the branch stays below a one-child branch",
+       {key(1, 0), key(2, 32), key(3, 32 | s), key(4, 1)}, key(4, 1),
+       "B{B{p1," + chain(10, "B{p2,p3}") + "}}", none},
+      {"a Full branch of nodes takes a pair from a chain", fullOfNodes, key(105, 5 | s), "",
+       [](const Map& m) {
+         ASSERT_EQ(m.kind(), Kind::Full);
+         EXPECT_NE(m.node()->tag(), detail::kFullOfNodesTag);
+         ASSERT_TRUE(m.childIsPair(5));
+         EXPECT_EQ(m.pairChild(5).pair.key.id, 5);
+         for (std::int64_t f = 0; f < 32; ++f) EXPECT_EQ(m.childIsPair(f), f == 5) << f;
+       }},
+      {"a Full branch of pairs takes a pair back from a chain", fullOfPairs, key(5, 5), "",
+       [](const Map& m) {
+         ASSERT_EQ(m.kind(), Kind::Full);
+         for (std::int64_t f = 0; f < 32; ++f) ASSERT_TRUE(m.childIsPair(f)) << f;
+         EXPECT_EQ(m.pairChild(5).pair.key.id, 105);
+       }},
+      {"a Full branch of pairs loses one", fullOfPairs, key(7, 7), "",
+       [](const Map& m) {
+         ASSERT_EQ(m.kind(), Kind::BitmapIndexed);
+         EXPECT_EQ(m.bitmap(), fullBitmap & ~(Bitmap{1} << 7));
+         EXPECT_EQ(shape(m.subChild(5)), chain(11, "B{p5,p105}"));
+       }},
+  };
+  using Removal = std::function<Map(Map&, const Key&)>;
+  auto gone = [](const auto&) { return std::optional<int>(); };
+  const std::pair<const char*, Removal> removals[] = {
+      {"delete_", [](Map& m, const Key& k) { return delete_(k, m); }},
+      {"delete_ moved", [](Map& m, const Key& k) { return delete_(k, std::move(m)); }},
+      {"alter", [gone](Map& m, const Key& k) { return alter(gone, k, m); }},
+      {"alter moved", [gone](Map& m, const Key& k) { return alter(gone, k, std::move(m)); }},
+      {"update", [gone](Map& m, const Key& k) { return update(gone, k, m); }},
+      {"update moved", [gone](Map& m, const Key& k) { return update(gone, k, std::move(m)); }},
+      {"deleteKeyExists",
+       [](Map& m, const Key& k) {
+         const LookupHit<int> hit = lookupRecordCollision_raw(k.hash, k, m);
+         return deleteKeyExists<Key, int>(hit.position, k.hash, k, m);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> expected;
+    for (const Key& k : c.before) {
+      if (k.id != c.removed.id) expected.push_back(k.id);
+    }
+    std::sort(expected.begin(), expected.end());
+    for (const auto& [name, remove] : removals) {
+      for (const bool shared : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + name + (shared ? ", the map shared" : ""));
+        Map m = build(c.before);
+        ASSERT_TRUE(member(c.removed, m));
+        std::optional<Map> copy;
+        if (shared) copy = m;
+        const std::string shapeBefore = shape(m);
+        const Map after = remove(m, c.removed);
+        EXPECT_TRUE(debug::valid(after).isValid()) << basis::show(debug::valid(after));
+        EXPECT_EQ(idsOf(after), expected);
+        EXPECT_FALSE(member(c.removed, after));
+        for (const Key& k : c.before) {
+          if (k.id != c.removed.id) {
+            EXPECT_EQ(lookup(k, after)->force(), static_cast<int>(k.id)) << k;
+          }
+        }
+        if (!c.after.empty()) {
+          EXPECT_EQ(shape(after), c.after);
+        }
+        c.check(after);
+        if (copy) {
+          EXPECT_EQ(shape(*copy), shapeBefore);
+          EXPECT_EQ(idsOf(*copy), idsOf(build(c.before)));
+        }
+      }
+    }
+  }
+}
+
+// A loose branch (a damaged trie's) above a branch left with one pair takes
+// it as a Leaf node, as it holds every child; the removals that do not look
+// the key up first (a lookup does not enter a loose branch) reach it.
+TEST(Deletion, ALooseBranchTakesTheLonePairAsALeaf) {
+  const Map inner = build({key(1, 0), key(2, 32)});  // one child: {p1, p2} at shift 5
+  ASSERT_EQ(inner.childCount(), 1);
+  const std::vector<Map> children{inner.subChild(0), singleton(key(3, 1), 3)};
+  const Map loose = BitmapIndexed<Key, int>(0b111, array::fromList(2, children));
+  ASSERT_TRUE(isLooseBranch(loose));
+  ASSERT_EQ(shape(loose), "~B{B{p1,p2},L3}");
+  const Map results[] = {delete_(key(1, 0), loose), delete_(key(1, 0), Map(loose)),
+                         deleteKeyExists<Key, int>(-1, 0, key(1, 0), loose)};
+  for (const Map& m : results) {
+    EXPECT_EQ(shape(m), "~B{L2,L3}");
+    EXPECT_EQ(idsOf(m), (std::vector<std::int64_t>{2, 3}));
+  }
+  EXPECT_EQ(shape(loose), "~B{B{p1,p2},L3}");
 }
 
 TEST(Deletion, BranchWithABranchChildKeepsItAsOnlyChild) {

@@ -370,13 +370,18 @@ TEST(MovedMapUnderThrowingUserCode, TheSetKeepsItsElements) {
 
 using BrittleMap = hashgrove::internal::HashMap<Brittle, Brittle>;
 
-// The sample keys, each bound to a value of its own id plus 1000.
+// A key whose hash is key 20's with the sign bit set: the two part only at
+// the last, four-bit fragment, at the end of a chain of one-child branches.
+const Brittle kEndOfChain(600, 20 * 33 | (std::uint64_t{1} << 63));
+
+// The sample keys and kEndOfChain, each bound to a value of its own id plus
+// 1000.
 BrittleMap freshBrittleMap() {
   BrittleMap m;
   for (const Fragile& k : sampleKeys()) {
     m = hashgrove::lazy::insert(Brittle(k.id, k.hash), Brittle(k.id + 1000, 0), std::move(m));
   }
-  return m;
+  return hashgrove::lazy::insert(kEndOfChain, Brittle(kEndOfChain.id + 1000, 0), std::move(m));
 }
 
 Pairs pairsOf(const BrittleMap& m) {
@@ -399,6 +404,8 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
       {"new, beside a pair it pushes down", Brittle(501, 3 * 33 + (std::uint64_t{1} << 20))},
       {"in a pair", Brittle(3, 3 * 33)},
       {"in a pair beside one other in its branch", Brittle(10, 10 * 33)},
+      {"in a pair at the end of a chain", kEndOfChain},
+      {"in a pair whose partner ends a chain", Brittle(20, 20 * 33)},
       {"new, the hash of a pair", Brittle(300, 3 * 33)},
       {"in a bucket", Brittle(102, 7 * 33)},
       {"new, into a bucket", Brittle(104, 7 * 33)},
@@ -417,6 +424,7 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
   };
   auto nine = [](const auto&...) { return Brittle(9, 0); };
   auto someNine = [](const auto&...) { return std::optional<Brittle>(Brittle(9, 0)); };
+  static constexpr auto noValue = [](const auto&) { return std::optional<Brittle>(); };
   const Op updates[] = {
       {"insert", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), m); }, Effect::Stores9},
       {"insert moved", [](BrittleMap& m, const Brittle& k) { return lazy::insert(k, Brittle(9, 0), std::move(m)); },
@@ -444,6 +452,14 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
          return lazy::update([&](const LazyBrittle&) { return someNine(); }, k, std::move(m));
        },
        Effect::Sets9IfPresent},
+      {"alter to nothing", [](BrittleMap& m, const Brittle& k) { return lazy::alter(noValue, k, m); },
+       Effect::Removes},
+      {"alter to nothing moved",
+       [](BrittleMap& m, const Brittle& k) { return lazy::alter(noValue, k, std::move(m)); }, Effect::Removes},
+      {"update to nothing", [](BrittleMap& m, const Brittle& k) { return lazy::update(noValue, k, m); },
+       Effect::Removes},
+      {"update to nothing moved",
+       [](BrittleMap& m, const Brittle& k) { return lazy::update(noValue, k, std::move(m)); }, Effect::Removes},
   };
   const Pairs before = pairsOf(freshBrittleMap());
   auto check = [&before](Effect effect, const Update& update, const Brittle& target, bool keepCopy) {

@@ -5,11 +5,15 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <hashgrove/internal.hpp>
+#include <hashgrove/internal/debug.hpp>
 #include <hashgrove/lazy.hpp>
 
 #include "depth_check.hpp"
@@ -169,6 +173,105 @@ TEST(Lookup, FollowsEveryFragmentOfTheHashAndZeroPastItsEnd) {
     // Another last fragment, or another fragment at the top of the chain.
     EXPECT_FALSE(member(key(3, c.hash ^ (Hash{1} << 61)), t));
     EXPECT_FALSE(member(key(4, c.hash ^ 1), t));
+  }
+}
+
+// Keys that are their own hashes and part only late: any low six bits (the
+// first fragment and one bit of the second), bits 6..59 all clear, one set
+// or all set, and any top four bits (the last fragment, the sign bit among
+// them). Paths run twelve levels deep to a branch of the four-bit fragment,
+// and a key of all 64 bits set occurs.
+rc::Gen<std::int64_t> deepKey() {
+  return rc::gen::apply(
+      [](std::uint64_t low, std::uint64_t middle, std::uint64_t top) {
+        return static_cast<std::int64_t>(low | middle | (top << 60));
+      },
+      rc::gen::inRange<std::uint64_t>(0, 64),
+      rc::gen::elementOf(std::vector<std::uint64_t>{0, std::uint64_t{1} << 6, std::uint64_t{1} << 55,
+                                                    (~std::uint64_t{0} >> 4) & ~std::uint64_t{63}}),
+      rc::gen::inRange<std::uint64_t>(0, 16));
+}
+
+// Removals and insertions of deep keys, persistent or on a moved map, under
+// a root that is an ordinary branch, a Full branch of nodes, or two levels of
+// Full branches of nodes (keys f and f with the sign bit set, for every f
+// below 32 or 1024: each child of those branches is a chain of one-child
+// branches down to the last fragment). After every step each lookup agrees
+// with a model, on the keys of the map and on every key the steps named.
+RC_GTEST_PROP(LookupModel, DeepPathsWithTheTopBitsSetUnderEveryKindOfRoot, ()) {
+  using IntMap = HashMap<std::int64_t, int>;
+  using Model = std::map<std::int64_t, int>;
+  enum class Op { Insert, Delete, AlterToNothing, UpdateToNothing, DeleteKeyExists };
+  struct Step {
+    Op op;
+    bool moved;
+    std::int64_t k;
+  };
+  const int fullLevels = *rc::gen::inRange(0, 3);
+  const std::int64_t sign = std::numeric_limits<std::int64_t>::min();
+  IntMap m;
+  Model model;
+  std::vector<std::int64_t> probes;
+  const std::int64_t base = fullLevels == 0 ? 0 : fullLevels == 1 ? 32 : 1024;
+  for (std::int64_t f = 0; f < base; ++f) {
+    for (const std::int64_t k : {f, f | sign}) {
+      m = insert(k, static_cast<int>(k & 0xffff), std::move(m));
+      model[k] = static_cast<int>(k & 0xffff);
+      probes.push_back(k);
+    }
+  }
+  if (fullLevels > 0) RC_ASSERT(m.node()->tag() == detail::kFullOfNodesTag);
+  if (fullLevels > 1) RC_ASSERT(m.subChild(5).node()->tag() == detail::kFullOfNodesTag);
+  const auto steps = *rc::gen::container<std::vector<Step>>(rc::gen::apply(
+      [](int op, bool moved, std::int64_t k) { return Step{static_cast<Op>(op), moved, k}; },
+      rc::gen::weightedElement<int>({{4, 0}, {3, 1}, {1, 2}, {1, 3}, {1, 4}}), rc::gen::arbitrary<bool>(),
+      rc::gen::oneOf(deepKey(), rc::gen::elementOf(probes.empty() ? std::vector<std::int64_t>{-1} : probes))));
+  int value = 0;
+  for (const Step& s : steps) {
+    probes.push_back(s.k);
+    const int v = ++value;
+    auto nothing = [](const auto&...) { return std::optional<int>(); };
+    switch (s.op) {
+      case Op::Insert:
+        m = s.moved ? insert(s.k, v, std::move(m)) : insert(s.k, v, m);
+        model[s.k] = v;
+        break;
+      case Op::Delete:
+        m = s.moved ? delete_(s.k, std::move(m)) : delete_(s.k, m);
+        model.erase(s.k);
+        break;
+      case Op::AlterToNothing:
+        m = s.moved ? alter(nothing, s.k, std::move(m)) : alter(nothing, s.k, m);
+        model.erase(s.k);
+        break;
+      case Op::UpdateToNothing:
+        m = s.moved ? update(nothing, s.k, std::move(m)) : update(nothing, s.k, m);
+        model.erase(s.k);
+        break;
+      case Op::DeleteKeyExists: {
+        const LookupHit<int> hit = lookupRecordCollision_raw(static_cast<Hash>(s.k), s.k, m);
+        if (!hit) break;
+        m = deleteKeyExists<std::int64_t, int>(hit.position, static_cast<Hash>(s.k), s.k, m);
+        model.erase(s.k);
+        break;
+      }
+    }
+    RC_ASSERT(debug::valid(m).isValid());
+    RC_ASSERT(size(m) == static_cast<std::int64_t>(model.size()));
+    for (const std::int64_t k : probes) {
+      const auto it = model.find(k);
+      const bool present = it != model.end();
+      RC_ASSERT(member(k, m) == present);
+      const auto found = lookup(k, m);
+      RC_ASSERT(found.has_value() == present);
+      const LookupHit<int> hit = lookupRecordCollision_raw(static_cast<Hash>(k), k, m);
+      RC_ASSERT(static_cast<bool>(hit) == present);
+      RC_ASSERT(findWithDefault(-1, k, m) == (present ? it->second : -1));
+      if (!present) continue;
+      RC_ASSERT(found->force() == it->second);
+      RC_ASSERT(hit.position == -1);
+      RC_ASSERT(at(m, k) == it->second);
+    }
   }
 }
 
