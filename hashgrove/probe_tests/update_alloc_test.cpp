@@ -259,7 +259,6 @@ std::string shape(const Map& t) {
   return "?";
 }
 
-
 // A removal from a map held once reads the pair where it is held and
 // collapses in place: nothing is allocated where the branch keeps two
 // children or more; where the branch keeps only the other pair, that pair
