@@ -54,9 +54,8 @@ Pruned<K, V> branchWithNewChild(const HashMap<K, V>& t, Bitmap b, Bitmap bit, st
   if (sub.lone == nullptr && sub.rest.kind() == Kind::Empty) {
     if (n == 1) return {};
     if (n == 2) {
-      const std::int64_t other = i == 0 ? 1 : 0;
-      if (t.childIsPair(other)) return {HashMap<K, V>(), &t.pairChild(other)};
-      const HashMap<K, V>& node = t.subChild(other);
+      if (const InlinePair<K, V>* p = lonePairLeft(t, i)) return {HashMap<K, V>(), p};
+      const HashMap<K, V>& node = t.subChild(i == 0 ? 1 : 0);
       if (isLeafOrCollision(node)) return {node};
       auto f = fillBranch<K, V>(1, b & ~bit);
       f.emplace(node);

@@ -48,13 +48,14 @@ namespace hashgrove::internal::detail {
 
 // The pair that a removal of child `removed` leaves alone in the branch t,
 // which the deletion collapses t into; null where t keeps other children
-// or a node.
+// or a node. The persistent deletion copies it up, the edits of a map held
+// once move it.
 template <class K, class V>
-InlinePair<K, V>* lonePairLeft(HashMap<K, V>& t, std::size_t removed) noexcept {
+const InlinePair<K, V>* lonePairLeft(const HashMap<K, V>& t, std::size_t removed) noexcept {
   if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return nullptr;
   const std::int64_t other = removed == 0 ? 1 : 0;
   if (!t.childIsPair(other)) return nullptr;
-  return const_cast<InlinePair<K, V>*>(&t.pairChild(other));
+  return &t.pairChild(other);
 }
 
 // Moves the pair p straight into `parent` (held once) in the place of its
@@ -132,14 +133,15 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
         // A step that can only take a pair away reads it where it is held.
         if (!step.removesPair(slot->pairChild(at))) return false;
-        if (InlinePair<K, V>* lone = depth > 0 ? lonePairLeft(*slot, i) : nullptr) {
+        if (const InlinePair<K, V>* lone = depth > 0 ? lonePairLeft(*slot, i) : nullptr) {
           // The pair the branch collapses into moves up to the nearest
           // branch that keeps two children or more; the one-child branches
-          // below that collapse with this one.
+          // below that collapse with this one. The branch is held once, so
+          // its pair may be moved from.
           int up = depth - 1;
           while (up >= 0 && path[up].branch->kind() != Kind::Full && path[up].branch->childCount() < 2) --up;
           if (up >= 0) {
-            liftPair(*path[up].branch, path[up].i, path[up].bit, *lone);
+            liftPair(*path[up].branch, path[up].i, path[up].bit, const_cast<InlinePair<K, V>&>(*lone));
             depth = up;  // that branch took the pair and is still a branch
             break;
           }
