@@ -159,6 +159,11 @@ class RefCounted {
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
+  // Once the count has reached zero, its four bytes are the free's own: a
+  // type that frees its objects with a loop of its own may keep there what
+  // the word held before it became the pending link.
+  void setDeadNote(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
+  std::uint32_t deadNote() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
  private:
   template <class T>

@@ -50,9 +50,13 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
       const auto at = static_cast<std::int64_t>(i);
       const std::uint8_t tag = tagOf(t.kind());
-      if (t.childIsPair(at)) return editBranchPair<K, V>(t, BranchEdit::Replace, i, t.pairChild(at).hash, k, x, tag, b);
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.subChild(at));
-      return branchUpdateAt(t, at, std::move(sub), tag, b);
+      const Bitmap bit = Bitmap{1} << f;
+      if (t.childIsPair(at, bit)) {
+        return editBranchPair<K, V>(t, BranchEdit::Replace, i, t.pairChild(at, bit).hash, k, x, tag, b,
+                                    static_cast<std::uint32_t>(bit));
+      }
+      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.subChild(at, bit));
+      return branchUpdateAt(t, at, std::move(sub), tag, b, static_cast<std::uint32_t>(bit));
     }
     case Kind::Collision: {
       if (p < 0) return HashMap<K, V>();
@@ -81,7 +85,7 @@ Pruned<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t)
       if (i >= static_cast<std::size_t>(t.childCount())) return {t};
       const auto at = static_cast<std::int64_t>(i);
       Pruned<K, V> sub;  // a pair on the path goes
-      if (!t.childIsPair(at)) sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.subChild(at));
+      if (!t.childIsPair(at, bit)) sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.subChild(at, bit));
       return full ? fullWithNewChild(t, i, std::move(sub)) : branchWithNewChild(t, b, bit, i, std::move(sub));
     }
     case Kind::Collision: {

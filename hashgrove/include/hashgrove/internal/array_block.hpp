@@ -5,7 +5,9 @@
 // A block starts with a 16-byte header (count, tag, one word) that it shares
 // with the trie's nodes: a `Collision` node is a block of pairs whose word is
 // the hash, so freezing a fresh pair array and making it a bucket copies
-// nothing. (A branch has a layout of its own, see node.hpp.)
+// nothing. A block keeps its word split: the low half in the header, the
+// high half after the length, so that the header word's high half, where a
+// branch keeps its nodeMap, is 0 (see node.hpp, which lays out branches).
 //
 // What a slot holds: an `Array<E>` of an ordinary element type keeps
 // `basis::Lazy<E>` slots, so a slot may hold a deferred element and an
@@ -76,16 +78,19 @@ class BlockHeader : public basis::RefCounted {
   // The node kind, or kPlainArrayTag.
   std::uint8_t tag() const noexcept { return headerByte(); }
   void setTag(std::uint8_t tag) noexcept { setHeaderByte(tag); }
-  // A branch's bitmap, a leaf's or bucket's hash; 0 otherwise. Once the count
-  // reaches zero it links the block into a list of blocks waiting to be freed.
+  // A branch's bitmap and nodeMap, the low half of a leaf's or bucket's hash,
+  // 0 otherwise. Once the count reaches zero it links the block into a list
+  // of blocks waiting to be freed, and `deadNote` keeps what the free needs
+  // of it.
   std::uint64_t word() const noexcept { return headerWord(); }
   void setWord(std::uint64_t word) noexcept { setHeaderWord(word); }
+  void setDeadNote(std::uint32_t note) const noexcept { RefCounted::setDeadNote(note); }
+  std::uint32_t deadNote() const noexcept { return RefCounted::deadNote(); }
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-// A block of `length` slots of type S, laid out after the header and a
-// word that is always 0 (a trie lookup reads it as a branch's nodeMap, and
-// stops at a bucket; see node.hpp).
+// A block of `length` slots of type S, laid out after the header, the
+// length and the high half of the block's word (see the top of this file).
 template <class S>
 class Block final : public BlockHeader {
  public:
@@ -95,7 +100,16 @@ class Block final : public BlockHeader {
   static constexpr std::size_t kMaxLength = 0xffffffffu;
 
   std::uint32_t length;
-  std::uint32_t noNodes = 0;
+  std::uint32_t wordHigh;
+
+  // The word the block was made with (a bucket's hash).
+  std::uint64_t fullWord() const noexcept {
+    return static_cast<std::uint32_t>(word()) | std::uint64_t{wordHigh} << 32;
+  }
+  void setFullWord(std::uint64_t w) noexcept {
+    setWord(static_cast<std::uint32_t>(w));
+    wordHigh = static_cast<std::uint32_t>(w >> 32);
+  }
 
   S* slots() noexcept { return std::launder(reinterpret_cast<S*>(reinterpret_cast<std::byte*>(this) + kSlotOffset)); }
   const S* slots() const noexcept {
@@ -133,7 +147,8 @@ class Block final : public BlockHeader {
   }
 
  private:
-  Block(std::uint8_t tag, std::uint64_t word, std::uint32_t n) noexcept : BlockHeader(tag, word), length(n) {}
+  Block(std::uint8_t tag, std::uint64_t word, std::uint32_t n) noexcept
+      : BlockHeader(tag, static_cast<std::uint32_t>(word)), length(n), wordHigh(static_cast<std::uint32_t>(word >> 32)) {}
   ~Block() = default;
   static void deallocate(Block* b) noexcept {
     if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {

@@ -79,25 +79,26 @@ struct LeafSlot {
   void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { slot = two<K, V>(s, h, k, x, hash(), slot); }
 };
 
-// The insertion at the pair child i of the branch t, which only the caller
-// holds, where t holds it. Out of the descent's line: inlined there, it
+// The insertion at the pair child i (fragment bit f) of the branch t, which
+// only the caller holds, where t holds it. Out of the descent's line: inlined there, it
 // made every level of the descent save more registers.
 template <class K, class V, class G>
-[[gnu::noinline]] void insertAtOwnPair(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v,
-                                       G& combine, Shift s) {
-  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), nextShift(s)}, h, k, v, combine);
+[[gnu::noinline]] void insertAtOwnPair(HashMap<K, V>& t, std::int64_t i, Bitmap f, Hash h, const K& k,
+                                       const basis::Lazy<V>& v, G& combine, Shift s) {
+  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), static_cast<std::uint32_t>(f), nextShift(s)},
+                  h, k, v, combine);
 }
 
-// The insertion into child i of the branch t, which only the caller holds:
-// a node child is written in place, a pair where t holds it.
+// The insertion into child i (fragment bit f) of the branch t, which only
+// the caller holds: a node child is written in place, a pair where t holds it.
 template <class K, class V, class G>
-void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Hash h, const K& k, const basis::Lazy<V>& v, G& combine,
-                     Shift s) {
-  if (!t.childIsPair(i)) {
-    unsafeInsertInto(t.mutableSub(i), h, k, v, combine, nextShift(s));
+void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Bitmap f, Hash h, const K& k, const basis::Lazy<V>& v,
+                     G& combine, Shift s) {
+  if (!t.childIsPair(i, f)) {
+    unsafeInsertInto(t.mutableSub(i, f), h, k, v, combine, nextShift(s));
     return;
   }
-  insertAtOwnPair(t, i, h, k, v, combine, s);
+  insertAtOwnPair(t, i, f, h, k, v, combine, s);
 }
 
 template <class K, class V, class G>
@@ -123,12 +124,12 @@ void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy
         return;
       }
       if (!slot.isUniqueNode()) break;
-      insertIntoChild(slot, static_cast<std::int64_t>(i), h, k, v, combine, s);
+      insertIntoChild(slot, static_cast<std::int64_t>(i), bit, h, k, v, combine, s);
       return;
     }
     case Kind::Full: {
       if (!slot.isUniqueNode() || isLooseBranch(slot)) break;
-      insertIntoChild(slot, index(h, s), h, k, v, combine, s);
+      insertIntoChild(slot, index(h, s), mask(h, s), h, k, v, combine, s);
       return;
     }
     case Kind::Collision: {

@@ -34,15 +34,17 @@ struct Pruned {
   }
 };
 
-// The branch t (of the given tag and bitmap b) with child i replaced by what
-// a removal left of it, `sub`, which is not Empty.
+// The branch t (of the given tag and bitmap b) with child i (fragment bit
+// `bit`) replaced by what a removal left of it, `sub`, which is not Empty.
 template <class K, class V>
-HashMap<K, V> branchWithPruned(const HashMap<K, V>& t, std::size_t i, Pruned<K, V>&& sub, std::uint8_t tag, Bitmap b) {
+HashMap<K, V> branchWithPruned(const HashMap<K, V>& t, std::size_t i, Bitmap bit, Pruned<K, V>&& sub,
+                               std::uint8_t tag, Bitmap b) {
+  const auto f = static_cast<std::uint32_t>(bit);
   if (sub.lone != nullptr) {
     const InlinePair<K, V>& p = *sub.lone;
-    return editBranchPair<K, V>(t, BranchEdit::Replace, i, p.hash, p.pair.key, p.pair.value, tag, b);
+    return editBranchPair<K, V>(t, BranchEdit::Replace, i, p.hash, p.pair.key, p.pair.value, tag, b, f);
   }
-  return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub.rest), tag, b);
+  return branchUpdateAt(t, static_cast<std::int64_t>(i), std::move(sub.rest), tag, b, f);
 }
 
 // The BitmapIndexed node t (bitmap b, child i for `bit`) after child i has
@@ -64,7 +66,7 @@ Pruned<K, V> branchWithNewChild(const HashMap<K, V>& t, Bitmap b, Bitmap bit, st
     return {branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), b & ~bit)};
   }
   if (n == 1 && (sub.lone != nullptr || isLeafOrCollision(sub.rest))) return std::move(sub);
-  return {branchWithPruned(t, i, std::move(sub), tagOf(Kind::BitmapIndexed), b)};
+  return {branchWithPruned(t, i, bit, std::move(sub), tagOf(Kind::BitmapIndexed), b)};
 }
 
 // The Full node t after child i has become `sub`.
@@ -73,7 +75,7 @@ Pruned<K, V> fullWithNewChild(const HashMap<K, V>& t, std::size_t i, Pruned<K, V
   if (sub.lone == nullptr && sub.rest.kind() == Kind::Empty) {
     return {branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), fullBitmap & ~(Bitmap{1} << i))};
   }
-  return {branchWithPruned(t, i, std::move(sub), tagOf(Kind::Full), fullBitmap)};
+  return {branchWithPruned(t, i, Bitmap{1} << i, std::move(sub), tagOf(Kind::Full), fullBitmap)};
 }
 
 // The Collision t without its pair at position i (0 <= i < n).
@@ -102,12 +104,13 @@ Pruned<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
       if ((b & bit) == 0) return {t};
       const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
       if (pastChildren(t, i)) return {t};
-      if (t.childIsPair(static_cast<std::int64_t>(i))) {
-        const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
+      const auto at = static_cast<std::int64_t>(i);
+      if (t.childIsPair(at, bit)) {
+        const InlinePair<K, V>& p = t.pairChild(at, bit);
         if (p.hash != h || !(p.pair.key == k)) return {t};
         return branchWithNewChild(t, b, bit, i, Pruned<K, V>{});
       }
-      const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
+      const HashMap<K, V>& c = t.subChild(at, bit);
       Pruned<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (sub.lone == nullptr && ptrEq(sub.rest, c)) return {t};
       return branchWithNewChild(t, b, bit, i, std::move(sub));
@@ -115,12 +118,14 @@ Pruned<K, V> deleteWalk(Hash h, const K& k, Shift s, const HashMap<K, V>& t) {
     case Kind::Full: {
       const auto i = static_cast<std::size_t>(index(h, s));
       if (pastChildren(t, i)) return {t};
-      if (t.childIsPair(static_cast<std::int64_t>(i))) {
-        const InlinePair<K, V>& p = t.pairChild(static_cast<std::int64_t>(i));
+      const auto at = static_cast<std::int64_t>(i);
+      const Bitmap bit = Bitmap{1} << i;
+      if (t.childIsPair(at, bit)) {
+        const InlinePair<K, V>& p = t.pairChild(at, bit);
         if (p.hash != h || !(p.pair.key == k)) return {t};
         return fullWithNewChild(t, i, Pruned<K, V>{});
       }
-      const HashMap<K, V>& c = t.subChild(static_cast<std::int64_t>(i));
+      const HashMap<K, V>& c = t.subChild(at, bit);
       Pruned<K, V> sub = deleteWalk(h, k, nextShift(s), c);
       if (sub.lone == nullptr && ptrEq(sub.rest, c)) return {t};
       return fullWithNewChild(t, i, std::move(sub));

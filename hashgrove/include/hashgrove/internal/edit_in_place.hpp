@@ -54,8 +54,11 @@ template <class K, class V>
 const InlinePair<K, V>* lonePairLeft(const HashMap<K, V>& t, std::size_t removed) noexcept {
   if (t.kind() != Kind::BitmapIndexed || t.childCount() != 2) return nullptr;
   const std::int64_t other = removed == 0 ? 1 : 0;
-  if (!t.childIsPair(other)) return nullptr;
-  return &t.pairChild(other);
+  // The bitmap's two bits: the other child's is the lower one or the upper.
+  const Bitmap b = t.bitmap();
+  const Bitmap bit = other == 0 ? b & (~b + 1) : b & (b - 1);
+  if (!t.childIsPair(other, bit)) return nullptr;
+  return &t.pairChild(other, bit);
 }
 
 // Moves the pair p straight into `parent` (held once) in the place of its
@@ -117,22 +120,22 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
         }
       }
       const auto at = static_cast<std::int64_t>(i);
-      if (!slot->childIsPair(at)) {
+      if (!slot->childIsPair(at, bit)) {
         if (depth == kPath) {
-          if (!editInPlace(slot->mutableSub(at), h, nextShift(s), step)) return false;
-          const Kind now = slot->subChild(at).kind();
+          if (!editInPlace(slot->mutableSub(at, bit), h, nextShift(s), step)) return false;
+          const Kind now = slot->subChild(at, bit).kind();
           if (now == Kind::BitmapIndexed || now == Kind::Full) return true;
           step.settle(*slot, i, bit, now == Kind::Empty);
           break;
         }
         path[depth++] = {slot, i, bit};
-        slot = &slot->mutableSub(at);
+        slot = &slot->mutableSub(at, bit);
         s = nextShift(s);
         continue;
       }
-      if constexpr (requires { step.removesPair(slot->pairChild(at)); }) {
+      if constexpr (requires { step.removesPair(slot->pairChild(at, bit)); }) {
         // A step that can only take a pair away reads it where it is held.
-        if (!step.removesPair(slot->pairChild(at))) return false;
+        if (!step.removesPair(slot->pairChild(at, bit))) return false;
         if (const InlinePair<K, V>* lone = depth > 0 ? lonePairLeft(*slot, i) : nullptr) {
           // The pair the branch collapses into moves up to the nearest
           // branch that keeps two children or more; the one-child branches
@@ -151,13 +154,13 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       } else {
         // The pair stays a pair or becomes a node of a branch that stays a
         // branch: nothing above settles.
-        return step.atPair(PairInOwnBranch<K, V>{*slot, i, nextShift(s)});
+        return step.atPair(PairInOwnBranch<K, V>{*slot, i, static_cast<std::uint32_t>(bit), nextShift(s)});
       }
     }
     // Up the branches passed: each whose child is no longer a branch settles.
     while (depth > 0) {
       const Level& l = path[--depth];
-      const Kind now = l.branch->subChild(static_cast<std::int64_t>(l.i)).kind();
+      const Kind now = l.branch->subChild(static_cast<std::int64_t>(l.i), l.bit).kind();
       if (now == Kind::BitmapIndexed || now == Kind::Full) break;
       step.settle(*l.branch, l.i, l.bit, now == Kind::Empty);
     }
@@ -191,31 +194,31 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
   using Pair = InlinePair<K, V>;
   static_assert(std::is_nothrow_move_constructible_v<Pair>);
   auto* b = const_cast<BranchBlock<K, V>*>(static_cast<const BranchBlock<K, V>*>(t.node()));
-  if (b->isLoose()) {
+  // The child's fragment: the one bit the word lacks, at position i.
+  const std::uint32_t f = b->isLoose() ? 0 : b->fitBitmap() & ~static_cast<std::uint32_t>(word);
+  if (b->isLoose() || (word & ~Bitmap{b->fitBitmap()}) != 0 || std::popcount(f) != 1 ||
+      static_cast<std::size_t>(std::popcount(b->fitBitmap() & (f - 1))) != i) {
     editOwnBranch(t, BranchEdit::Remove, i, HashMap<K, V>(), tagOf(kind), word);
   } else {
     HashMap<K, V> released;  // released once the block is consistent again
     Pair* oldPairs = b->pairs();
     const std::size_t np = b->pairCount();
-    if (b->isPair(i)) {
-      const std::size_t r = b->pairRank(i);
+    if ((b->pairMap() & f) != 0) {
+      const auto r = static_cast<std::size_t>(std::popcount(b->pairMap() & (f - 1)));
       destroyPair(oldPairs[r]);
       for (std::size_t j = r; j + 1 < np; ++j) {
         ::new (static_cast<void*>(oldPairs + j)) Pair(std::move(oldPairs[j + 1]));
         destroyPair(oldPairs[j + 1]);
       }
     } else {
-      const std::size_t r = b->subRank(i);
+      const auto r = static_cast<std::size_t>(std::popcount(b->nodeMap() & (f - 1)));
       const std::size_t ns = b->subCount();
       HashMap<K, V>* subs = b->subs();
       released = std::move(subs[r]);
       for (std::size_t j = r; j + 1 < ns; ++j) subs[j] = std::move(subs[j + 1]);
       subs[ns - 1].~HashMap();  // moved from: holds the empty node
     }
-    const std::uint32_t below = b->pairMask & BranchBlock<K, V>::below(i);
-    const std::uint32_t above = i + 1 >= 32 ? 0 : (b->pairMask >> (i + 1)) << i;
-    const auto gone = static_cast<std::uint32_t>(b->word() & ~word);
-    b->reshape(below | above, tagOf(kind), word, b->nodeMap() & ~gone);
+    b->reshape(tagOf(kind), word, b->nodeMap() & ~f);
     Pair* newPairs = b->pairs();
     if (newPairs != oldPairs) {
       // One handle fewer: the pairs move down into the space it left.
@@ -244,8 +247,8 @@ void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptie
   if (t.kind() == Kind::Full) {
     if (emptied) {
       eraseChildInPlace(t, i, Kind::BitmapIndexed, fullBitmap & ~bit);
-    } else if (!t.childIsPair(at) && t.subChild(at).kind() == Kind::Leaf) {
-      editOwnBranch(t, BranchEdit::Replace, i, HashMap<K, V>(t.subChild(at)), tagOf(Kind::Full), fullBitmap,
+    } else if (!t.childIsPair(at, bit) && t.subChild(at, bit).kind() == Kind::Leaf) {
+      editOwnBranch(t, BranchEdit::Replace, i, HashMap<K, V>(t.subChild(at, bit)), tagOf(Kind::Full), fullBitmap,
                     static_cast<std::uint32_t>(bit));
     }
     return;
@@ -265,8 +268,8 @@ void settleAfterRemoval(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptie
     eraseChildInPlace(t, i, Kind::BitmapIndexed, t.bitmap() & ~bit);
     return;
   }
-  if (t.childIsPair(at)) return;
-  const HashMap<K, V>& c = t.subChild(at);
+  if (t.childIsPair(at, bit)) return;
+  const HashMap<K, V>& c = t.subChild(at, bit);
   if (n == 1 && isLeafOrCollision(c)) {
     HashMap<K, V> only = c;
     t = std::move(only);

@@ -70,7 +70,7 @@ HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, 
   const Bitmap b = mask(h1, d) | mask(h2, d);
   // Two pairs and no handle, in fragment order; the new pair is built
   // first, so that a copy of p2 that throws leaves nothing behind.
-  Block* blk = Block::allocateCounted(0, 2, tagOf(Kind::BitmapIndexed), b, 3, 0);
+  Block* blk = Block::allocateCounted(0, 2, tagOf(Kind::BitmapIndexed), b, 0);
   Pair* out = blk->pairsAfter(0);
   const bool newFirst = index(h1, d) < index(h2, d);
   Pair* made = out + (newFirst ? 0 : 1);
@@ -128,7 +128,7 @@ struct PairInBranch {
   std::size_t i;
   std::uint32_t f;
   Shift s;
-  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
+  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i), f); }
   Hash hash() const noexcept { return held().hash; }
   const L<K, V>& pair() const noexcept { return held().pair; }
   HashMap<K, V> same() const {
@@ -175,8 +175,9 @@ template <class K, class V>
 struct PairInOwnBranch {
   HashMap<K, V>& t;
   std::size_t i;
+  std::uint32_t f;
   Shift s;
-  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i)); }
+  const InlinePair<K, V>& held() const noexcept { return t.pairChild(static_cast<std::int64_t>(i), f); }
   Hash hash() const noexcept { return held().hash; }
   const L<K, V>& pair() const noexcept { return held().pair; }
   static bool same() noexcept { return false; }
@@ -185,12 +186,12 @@ struct PairInOwnBranch {
     HASHGROVE_ASSERT(h == hash());
     basis::Lazy<V> x(std::forward<VV>(v));
     if (!rewritePair(pair(), k, std::move(x))) {
-      editOwnBranchPair(t, BranchEdit::Replace, i, h, k, std::move(x), tagOf(t.kind()), t.bitmap());
+      editOwnBranchPair(t, BranchEdit::Replace, i, h, k, std::move(x), tagOf(t.kind()), t.bitmap(), f);
     }
     return true;
   }
   bool withNode(HashMap<K, V> c) const {
-    editOwnBranch(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap());
+    editOwnBranch(t, BranchEdit::Replace, i, std::move(c), tagOf(t.kind()), t.bitmap(), f);
     return true;
   }
   bool beside(Hash h, const K& k, const basis::Lazy<V>& x) const { return withNode(twoPairs(s, h, k, x, held())); }
@@ -268,15 +269,15 @@ template <bool ShareUnchanged, class K, class V, class Down, class AtPair, class
     };
     return absent(grow);
   }
-  if (t.childIsPair(at)) {
+  if (t.childIsPair(at, bit)) {
     return atPair(PairInBranch<ShareUnchanged, K, V>{t, i, static_cast<std::uint32_t>(bit), nextShift(s)});
   }
-  const HashMap<K, V>& c = t.subChild(at);
+  const HashMap<K, V>& c = t.subChild(at, bit);
   HashMap<K, V> c2 = down(c);
   if constexpr (ShareUnchanged) {
     if (ptrEq(c, c2)) return t;
   }
-  return branchUpdateAt(t, at, std::move(c2), tagOf(t.kind()), b);
+  return branchUpdateAt(t, at, std::move(c2), tagOf(t.kind()), b, static_cast<std::uint32_t>(bit));
 }
 
 template <bool KeepSame, bool NewKey, class K, class V>
@@ -363,14 +364,14 @@ HashMap<K, V> insertPath(Hash h, const K& k, const basis::Lazy<V>& v, Shift s, c
       break;
     }
     const auto* b = static_cast<const Block*>(t->node());
-    const Bitmap bm = b->word();
+    const Bitmap bm = b->fitBitmap();
     const Bitmap bit = mask(h, s);
     const auto i = static_cast<std::size_t>(sparseIndex(bm, bit));
-    if ((bm & bit) == 0 || ((b->pairMask >> i) & 1u) != 0) {
+    if ((b->nodeMap() & bit) == 0) {
       r = insertAtBranch<KeepSame, NewKey>(h, k, v, s, *t, bm, bit, i);
       break;
     }
-    const std::size_t rank = i - static_cast<std::size_t>(std::popcount(b->pairMask & ((std::uint32_t{1} << i) - 1)));
+    const auto rank = static_cast<std::size_t>(std::popcount(b->nodeMap() & (bit - 1)));
     path[depth++] = Step{t, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(rank)};
     t = b->subs() + rank;
     s = nextShift(s);

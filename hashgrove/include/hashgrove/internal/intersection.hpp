@@ -117,10 +117,10 @@ class IntersectionWalk {
       const std::int64_t i2 = sparseIndex(b2, m);
       // A pair held in a branch is looked up in the other side's child where
       // it is, with no Leaf made for it.
-      if (a1.childIsPair(i1)) {
-        const InlinePair<K, V1>& p1 = a1.pairChild(i1);
-        const basis::Lazy<V2>* x2 = a2.childIsPair(i2) ? pairValue(a2.pairChild(i2), p1.hash, p1.pair.key)
-                                                       : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2), nextShift(s));
+      if (a1.childIsPair(i1, m)) {
+        const InlinePair<K, V1>& p1 = a1.pairChild(i1, m);
+        const basis::Lazy<V2>* x2 = a2.childIsPair(i2, m) ? pairValue(a2.pairChild(i2, m), p1.hash, p1.pair.key)
+                                                       : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2, m), nextShift(s));
         if (x2 == nullptr) continue;
         if constexpr (Match::kKeepsFirst) {
           out.pair(j++, &p1);
@@ -130,16 +130,16 @@ class IntersectionWalk {
         kept |= m;
         continue;
       }
-      if (a2.childIsPair(i2)) {
+      if (a2.childIsPair(i2, m)) {
         // The second map's key is stored, with the first map's value found.
-        const InlinePair<K, V2>& p2 = a2.pairChild(i2);
-        const basis::Lazy<V1>* x1 = lookupInSubtree(p2.hash, p2.pair.key, a1.subChild(i1), nextShift(s));
+        const InlinePair<K, V2>& p2 = a2.pairChild(i2, m);
+        const basis::Lazy<V1>* x1 = lookupInSubtree(p2.hash, p2.pair.key, a1.subChild(i1, m), nextShift(s));
         if (x1 == nullptr) continue;
         out.ownPair(j++, p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
         kept |= m;
         continue;
       }
-      Out r = go(nextShift(s), a1.subChild(i1), a2.subChild(i2));
+      Out r = go(nextShift(s), a1.subChild(i1, m), a2.subChild(i2, m));
       if (r.kind() == Kind::Empty) continue;
       out.node(j++, static_cast<std::uint32_t>(m), std::move(r));
       kept |= m;

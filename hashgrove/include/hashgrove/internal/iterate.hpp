@@ -148,10 +148,10 @@ class BranchStack {
       if ((tag & 1u) != 0) {  // a branch laid out by its masks
         const Block* b = blockOf(n.node());
         if (b->nodeMap() == 0) {
-          if (b->word() == 0) continue;  // no child at all
-          // No handles: the pairs start right after the masks.
+          if (b->fitBitmap() == 0) continue;  // no child at all
+          // No handles: the pairs start right after the header.
           first = pairBytes(b->pairsAfter(0));
-          last = first + static_cast<std::size_t>(std::popcount(b->word())) * sizeof(Pair);
+          last = first + static_cast<std::size_t>(std::popcount(b->fitBitmap())) * sizeof(Pair);
           stride = sizeof(Pair);
           return true;
         }
@@ -211,11 +211,22 @@ class BranchStack {
   }
   static const std::byte* pairBytes(const Pair* p) noexcept { return reinterpret_cast<const std::byte*>(&p->pair); }
 
-  // A branch that fits its bitmap: at most 32 children, the pairs in pairMask.
+  // A branch that fits its bitmap: at most 32 children, the nodes those of
+  // nodeMap. The frame takes their positions (the ranks of their bits in
+  // the bitmap), found from whichever of the nodes and the pairs are fewer.
   void pushFitting(const Block* b) {
     if (top_ - stack_ >= kMaxBranchDepth - 1) checkDepth(b);
-    const std::uint64_t stop = std::uint64_t{1} << std::popcount(b->word());
-    *top_++ = Frame{(~std::uint64_t{b->pairMask} & (stop - 1)) | stop, b->subs(), b->pairs(), 0};
+    const std::uint32_t w = b->fitBitmap();
+    const std::uint32_t nodes = b->nodeMap();
+    const int n = std::popcount(w);
+    const std::uint64_t stop = std::uint64_t{1} << n;
+    auto positions = [w](std::uint32_t bits) {
+      std::uint64_t at = 0;
+      for (; bits != 0; bits &= bits - 1) at |= std::uint64_t{1} << std::popcount(w & ((bits & (0u - bits)) - 1));
+      return at;
+    };
+    const std::uint64_t at = 2 * std::popcount(nodes) <= n ? positions(nodes) : (stop - 1) & ~positions(w & ~nodes);
+    *top_++ = Frame{at | stop, b->subs(), b->pairs(), 0};
   }
   // A loose branch: every child a node.
   void pushLoose(const Block* b) {

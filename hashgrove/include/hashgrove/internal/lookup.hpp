@@ -65,7 +65,7 @@ struct PathEnd {
 // the complement of the fragment, which puts the fragment's bit on top: set,
 // the child is a node, whose rank is the count of the bits left, less one,
 // and n becomes that child. Every node but a branch that fits its bitmap
-// holds 0 there (see NoNodes in node.hpp), so the loop stops at the node
+// holds 0 there (see HighWord in node.hpp), so the loop stops at the node
 // where the path leaves the branches. Only there is the tag read: a branch
 // (the odd tags) may hold h's pair, ranked by the bits of its bitmap shifted
 // the same way that nodeMap lacks; any other node (Leaf, Collision, Empty,
@@ -121,7 +121,7 @@ template <class K, class V>
   // The children that are pairs, shifted the same way: the fragment's bit
   // on top when it is one of them, then their count is its rank plus one.
   const auto* b = static_cast<const Block*>(n);
-  const std::uint32_t pairBits = (static_cast<std::uint32_t>(b->word()) << (static_cast<std::uint32_t>(up) & subkeyMask)) ^ nodes;
+  const std::uint32_t pairBits = (b->fitBitmap() << (static_cast<std::uint32_t>(up) & subkeyMask)) ^ nodes;
   if (static_cast<std::int32_t>(pairBits) >= 0) return {};
   const std::size_t rank = static_cast<std::uint32_t>(std::popcount(pairBits));
   const std::size_t handles = static_cast<std::uint32_t>(std::popcount(b->nodeMap()));
@@ -172,12 +172,12 @@ template <class K, class V, class Q = K>
   if (n == nullptr) return nullptr;
   // Read afresh, so that the walk keeps no copy of each node's tag for this.
   __asm__("" : "+r"(n));
-  if (n->word() != h) return nullptr;
   if (n->tag() == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
-    return k == p.key ? &p : nullptr;
+    return splitHashOf(n) == h && k == p.key ? &p : nullptr;
   }
-  if (n->tag() != tagOf(Kind::Collision)) return nullptr;  // the empty map
+  // The empty map, or a loose branch (no pairs) ends a path too.
+  if (n->tag() != tagOf(Kind::Collision) || splitHashOf(n) != h) return nullptr;
   const auto* b = static_cast<const BucketBlock<K, V>*>(n);
   return bucketFind<K, V, Q>(k, b->slots(), b->length);
 }

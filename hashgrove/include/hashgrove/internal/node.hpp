@@ -79,6 +79,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -150,30 +151,43 @@ namespace detail {
 
 using array::BlockHeader;
 
-// A lookup reads the 32-bit word at offset 20 of every node it meets as a
+// A lookup reads the high half of every node's header word (offset 12) as a
 // branch's nodeMap, without testing the kind first: every node that is not a
 // branch fitting its bitmap holds 0 there, so the walk stops at it (see
-// lookup.hpp). `NoNodes` is that word, with the four bytes before it.
-struct NoNodes {
+// lookup.hpp). A Leaf, like a bucket, keeps the low half of its hash in the
+// header word and the high half at offset 20 (`HighWord`).
+struct HighWord {
   std::uint32_t unused = 0;
-  std::uint32_t nodeMap = 0;
+  std::uint32_t high = 0;
 };
+inline constexpr std::size_t kHashHighOffset = 20;
+// Where the header word's high half lies.
+inline constexpr std::size_t kNodeMapOffset = std::endian::native == std::endian::little ? 12 : 8;
 
 // The one empty node, shared by every map of every type; never counted.
 struct EmptyBlock final : BlockHeader {
   constexpr EmptyBlock() noexcept : BlockHeader(BlockHeader::EmptyNode{}) {}
-  NoNodes noNodes;
+  HighWord hashHigh;
 };
 inline constinit EmptyBlock emptyNode;
 
 template <class K, class V>
 struct LeafBlock final : BlockHeader {
   template <class... Args>
-  LeafBlock(Hash h, Args&&... args) : BlockHeader(static_cast<std::uint8_t>(Kind::Leaf), h),
-                                      pair{std::forward<Args>(args)...} {}
-  NoNodes noNodes;
+  LeafBlock(Hash h, Args&&... args)
+      : BlockHeader(static_cast<std::uint8_t>(Kind::Leaf), static_cast<std::uint32_t>(h)),
+        hashHigh{0, static_cast<std::uint32_t>(h >> 32)},
+        pair{std::forward<Args>(args)...} {}
+  HighWord hashHigh;
   L<K, V> pair;
 };
+
+// The full hash of a Leaf or bucket (0 for the empty node): its two halves.
+inline Hash splitHashOf(const BlockHeader* n) noexcept {
+  std::uint32_t high;
+  std::memcpy(&high, reinterpret_cast<const std::byte*>(n) + kHashHighOffset, sizeof high);
+  return static_cast<std::uint32_t>(n->word()) | Hash{high} << 32;
+}
 
 // A pair held inline in its branch: the key's full hash beside the pair.
 template <class K, class V>
@@ -209,35 +223,41 @@ inline constexpr Kind kKindOfTag[16] = {Kind::Empty,     Kind::BitmapIndexed, Ki
                                         Kind::Full};
 inline constexpr Kind kindOfTag(std::uint8_t tag) noexcept { return kKindOfTag[tag & 15]; }
 
-// The bit of the i-th set bit of w (0: w has no more than i bits).
+// The bit of the i-th set bit of w (0: w has no more than i bits), found by
+// halves: five counts, no loop over the bits.
 constexpr std::uint32_t nthBit(std::uint32_t w, std::size_t i) noexcept {
-  for (; i > 0 && w != 0; --i) w &= w - 1;
-  return w & (0u - w);
+  if (static_cast<std::size_t>(std::popcount(w)) <= i) return 0;
+  auto j = static_cast<std::uint32_t>(i);
+  std::uint32_t at = 0;
+  for (std::uint32_t width = 16; width != 0; width >>= 1) {
+    const auto c = static_cast<std::uint32_t>(std::popcount((w >> at) & ((std::uint32_t{1} << width) - 1)));
+    if (j >= c) {
+      j -= c;
+      at += width;
+    }
+  }
+  return std::uint32_t{1} << at;
 }
 
-// A branch node (tag BitmapIndexed or Full, word the bitmap of its children,
-// one bit per fragment). The children that are single keys are held in the
-// block as pairs; the others are handles of child nodes. Two masks tell them
-// apart: `pairMask` by child position (bit j: child j is a pair), `nodeMap` by
-// fragment (bit f: the child for fragment f is a node). The handles come
-// first, then the pairs, each in fragment order. A lookup needs only the
-// bitmap and nodeMap: a node's rank is the count of nodeMap's bits below its
-// fragment, a pair's the count of the bitmap's bits below it that are not in
-// nodeMap. A builder given children that do not fit their bitmap (a count
-// other than the bitmap's, bits past 31, a Full node of other than 32) makes
-// a loose branch instead: every child a handle as given, the count where
-// `pairMask` would be and 0 for nodeMap, which a lookup reads as "no node
-// children" (see NoNodes).
+// A branch node that fits its bitmap (tag BitmapIndexed, Full, or Full of
+// nodes): the header word holds the bitmap (one bit per fragment that has a
+// child) in its low half and nodeMap (the fragments whose child is a node)
+// in its high half; the block holds the handles of the child nodes, then the
+// other children as pairs (hash, key, value), each in fragment order. A
+// lookup ranks a node by the bits of nodeMap below its fragment, a pair by
+// those of the bitmap that nodeMap lacks. Child j (the model's position) is
+// the bitmap's j-th bit. A builder given children that do not fit their
+// bitmap (a count other than the bitmap's, bits past 31, a Full node of
+// other than 32) makes a loose branch instead: every child a handle as
+// given, the count in the word's low half and 0 in its high half, which a
+// lookup reads as "no node children", and the word given after the handles.
 template <class K, class V>
 class BranchBlock final : public BlockHeader {
  public:
   using Map = HashMap<K, V>;
   using Pair = InlinePair<K, V>;
   static constexpr std::size_t kAlign = alignof(Pair) > 8 ? alignof(Pair) : 8;
-  static constexpr std::size_t kSubOffset = 24;
-
-  std::uint32_t pairMask;  // the child count of a loose branch
-  std::uint32_t aux;       // nodeMap; 0 in a loose branch
+  static constexpr std::size_t kSubOffset = sizeof(BlockHeader);
 
   // Whether n children under this tag and bitmap make a branch of pairs and
   // nodes (otherwise a loose one).
@@ -256,24 +276,44 @@ class BranchBlock final : public BlockHeader {
   }
 
   bool isLoose() const noexcept { return tag() >= kLooseBitmapIndexedTag; }
-  std::uint32_t nodeMap() const noexcept { return aux; }
+  // The masks of a branch that fits; nodeMap is 0 in a loose branch.
+  std::uint32_t fitBitmap() const noexcept { return static_cast<std::uint32_t>(word()); }
+  // nodeMap is read as the 32-bit half it is (one load, as a lookup reads
+  // it at every level), not as a shift of the whole word.
+  std::uint32_t nodeMap() const noexcept {
+    std::uint32_t nodes;
+    std::memcpy(&nodes, reinterpret_cast<const std::byte*>(this) + kNodeMapOffset, sizeof nodes);
+    return nodes;
+  }
+  std::uint32_t pairMap() const noexcept { return fitBitmap() & ~nodeMap(); }
+  // The bitmap as the branch was made with it.
+  std::uint64_t bitmap() const noexcept {
+    if (!isLoose()) return fitBitmap();
+    std::uint64_t w;
+    std::memcpy(&w, reinterpret_cast<const std::byte*>(subs() + looseCount()), sizeof w);
+    return w;
+  }
   std::size_t length() const noexcept {
-    return isLoose() ? pairMask : static_cast<std::size_t>(std::popcount(word()));
+    return isLoose() ? looseCount() : static_cast<std::size_t>(std::popcount(fitBitmap()));
   }
   // The child count of a loose branch.
-  std::size_t looseCount() const noexcept { return pairMask; }
-  // The mask of the children before child j.
-  static constexpr std::uint32_t below(std::size_t j) noexcept {
-    return j >= 32 ? 0xffffffffu : (std::uint32_t{1} << j) - 1;
+  std::size_t looseCount() const noexcept { return static_cast<std::uint32_t>(word()); }
+  // The mask of the fragments below the fragment bit f.
+  static constexpr std::uint32_t below(std::uint32_t f) noexcept { return f - 1; }
+  // The fragment bit of child j of a branch that fits (0 past its children).
+  std::uint32_t fragmentBitOf(std::size_t j) const noexcept { return nthBit(fitBitmap(), j); }
+  bool isPair(std::size_t j) const noexcept { return !isLoose() && (pairMap() & fragmentBitOf(j)) != 0; }
+  std::size_t pairCount() const noexcept { return isLoose() ? 0 : static_cast<std::size_t>(std::popcount(pairMap())); }
+  std::size_t subCount() const noexcept {
+    return isLoose() ? looseCount() : static_cast<std::size_t>(std::popcount(nodeMap()));
   }
-  // The pairs by child position; none in a loose branch.
-  std::uint32_t pairBits() const noexcept { return isLoose() ? 0 : pairMask; }
-  bool isPair(std::size_t j) const noexcept { return j < 32 && ((pairBits() >> j) & 1u) != 0; }
-  std::size_t pairCount() const noexcept { return static_cast<std::size_t>(std::popcount(pairBits())); }
-  std::size_t subCount() const noexcept { return isLoose() ? pairMask : static_cast<std::size_t>(std::popcount(aux)); }
   // The position of child j among the pairs, or among the handles.
-  std::size_t pairRank(std::size_t j) const noexcept { return static_cast<std::size_t>(std::popcount(pairBits() & below(j))); }
-  std::size_t subRank(std::size_t j) const noexcept { return j - pairRank(j); }
+  std::size_t pairRank(std::size_t j) const noexcept {
+    return isLoose() ? 0 : static_cast<std::size_t>(std::popcount(pairMap() & below(fragmentBitOf(j))));
+  }
+  std::size_t subRank(std::size_t j) const noexcept {
+    return isLoose() ? j : static_cast<std::size_t>(std::popcount(nodeMap() & below(fragmentBitOf(j))));
+  }
   static constexpr std::size_t pairOffset(std::size_t subs) noexcept {
     return (kSubOffset + subs * sizeof(void*) + alignof(Pair) - 1) / alignof(Pair) * alignof(Pair);
   }
@@ -281,44 +321,43 @@ class BranchBlock final : public BlockHeader {
   const Map* subs() const noexcept {
     return std::launder(reinterpret_cast<const Map*>(reinterpret_cast<const std::byte*>(this) + kSubOffset));
   }
-  Pair* pairs() noexcept {
-    return std::launder(reinterpret_cast<Pair*>(reinterpret_cast<std::byte*>(this) + pairOffset(subCount())));
-  }
-  const Pair* pairs() const noexcept {
-    return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subCount())));
-  }
+  Pair* pairs() noexcept { return pairsAfter(subCount()); }
+  const Pair* pairs() const noexcept { return pairsAfter(subCount()); }
   // The same for a reader that knows the count of handles (a lookup).
   const Pair* pairs(std::size_t subs) const noexcept {
     if constexpr (alignof(Pair) <= alignof(Map)) {
       return std::launder(reinterpret_cast<const Pair*>(this->subs() + subs));
     } else {
-      return std::launder(reinterpret_cast<const Pair*>(reinterpret_cast<const std::byte*>(this) + pairOffset(subs)));
+      return pairsAfter(subs);
     }
   }
 
-  // A block for n children of which those in `mask` are pairs, none
-  // constructed yet; count 0. The tag is BitmapIndexed or Full; a loose
-  // branch (see `fits`) takes no pairs (mask 0).
+  // A block for n children of which those at the positions in `mask` are
+  // pairs, none constructed yet; count 0. The tag is BitmapIndexed or Full;
+  // a loose branch (see `fits`) takes no pairs (mask 0).
   static BranchBlock* allocate(std::size_t n, std::uint32_t mask, std::uint8_t tag, std::uint64_t word) {
     if (!fits(n, tag, word)) {
       HASHGROVE_ASSERT(mask == 0);
       if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
-      return make(n, 0, tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag, word,
-                  static_cast<std::uint32_t>(n), 0, 0);
+      BranchBlock* b = make(kSubOffset + (n + 1) * sizeof(void*), tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag,
+                            n, 0);
+      std::memcpy(reinterpret_cast<std::byte*>(b->subs() + n), &word, sizeof word);
+      return b;
     }
     return allocate(mask, tag, word, nodeMapOf(word, mask));
   }
-  // The same for a block that fits, its nodeMap known.
+  // The same for a block that fits, of popcount(mask) pairs, its nodeMap known.
   static BranchBlock* allocate(std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) {
     const auto np = static_cast<std::size_t>(std::popcount(mask));
-    return make(static_cast<std::size_t>(std::popcount(word)) - np, np, tagFor(tag, nodes), word, mask, nodes, 0);
+    return make(pairOffset(static_cast<std::size_t>(std::popcount(word)) - np) + np * sizeof(Pair), tagFor(tag, nodes),
+                masks(word, nodes), 0);
   }
-  // A block that fits, of `subs` handles and `np` pairs (the bits of nodes
-  // and of mask), its tag already chosen (see `tagFor`): counted once for
-  // its maker, who hands it to HashMap::adoptCounted.
+  // A block that fits, of `subs` handles and `np` pairs (nodes has `subs`
+  // bits), its tag already chosen (see `tagFor`): counted once for its
+  // maker, who hands it to HashMap::adoptCounted.
   static BranchBlock* allocateCounted(std::size_t subs, std::size_t np, std::uint8_t tag, std::uint64_t word,
-                                      std::uint32_t mask, std::uint32_t nodes) {
-    return make(subs, np, tag, word, mask, nodes, 1);
+                                      std::uint32_t nodes) {
+    return make(pairOffset(subs) + np * sizeof(Pair), tag, masks(word, nodes), 1);
   }
   // The tag of a branch that fits: Full of nodes only is told apart.
   static constexpr std::uint8_t tagFor(std::uint8_t tag, std::uint32_t nodes) noexcept {
@@ -340,19 +379,18 @@ class BranchBlock final : public BlockHeader {
       std::free(static_cast<void*>(b));
     }
   }
-  // Sets the tag (BitmapIndexed or Full), bitmap and masks of a branch that
-  // fits, edited in place.
-  void reshape(std::uint32_t mask, std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) noexcept {
-    setTag(tag == tagOf(Kind::Full) && nodes == fullBitmap ? kFullOfNodesTag : tag);
-    setWord(word);
-    pairMask = mask;
-    aux = nodes;
+  // Sets the tag (BitmapIndexed or Full), bitmap and nodeMap of a branch
+  // that fits, edited in place.
+  void reshape(std::uint8_t tag, std::uint64_t word, std::uint32_t nodes) noexcept {
+    setTag(tagFor(tag, nodes));
+    setWord(masks(word, nodes));
   }
 
  private:
-  static BranchBlock* make(std::size_t subs, std::size_t np, std::uint8_t tag, std::uint64_t word, std::uint32_t mask,
-                           std::uint32_t aux, std::uint32_t references) {
-    const std::size_t bytes = pairOffset(subs) + np * sizeof(Pair);
+  static constexpr std::uint64_t masks(std::uint64_t word, std::uint32_t nodes) noexcept {
+    return static_cast<std::uint32_t>(word) | std::uint64_t{nodes} << 32;
+  }
+  static BranchBlock* make(std::size_t bytes, std::uint8_t tag, std::uint64_t word, std::uint32_t references) {
     void* mem;
     if constexpr (kAlign > alignof(std::max_align_t)) {
       mem = ::operator new(bytes, std::align_val_t(kAlign));
@@ -362,14 +400,13 @@ class BranchBlock final : public BlockHeader {
       mem = std::malloc(bytes);
       if (mem == nullptr) throw std::bad_alloc();
     }
-    return ::new (mem) BranchBlock(tag, word, mask, aux, references);
+    return ::new (mem) BranchBlock(tag, word, references);
   }
-  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t mask, std::uint32_t aux,
-              std::uint32_t references) noexcept
-      : BlockHeader(tag, word, references), pairMask(mask), aux(aux) {}
+  BranchBlock(std::uint8_t tag, std::uint64_t word, std::uint32_t references) noexcept
+      : BlockHeader(tag, word, references) {}
   ~BranchBlock() = default;
 };
-static_assert(sizeof(BlockHeader) + 2 * sizeof(std::uint32_t) == 24);
+static_assert(sizeof(BlockHeader) == 16);
 
 template <class K, class V>
 using BucketBlock = array::Block<L<K, V>>;
@@ -451,9 +488,9 @@ class HashMap {
   // --- the node ---
   Kind kind() const noexcept { return detail::kindOfTag(p_->tag()); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
-  Bitmap bitmap() const noexcept { return p_->word(); }
+  Bitmap bitmap() const noexcept { return branch()->bitmap(); }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return p_->word(); }
+  Hash nodeHash() const noexcept { return detail::splitHashOf(p_); }
   // BitmapIndexed, Full: the children. A pair held in the branch is seen
   // as a Leaf: `child(i)` then makes one (a new node holding copies of the
   // key and of the stored value).
@@ -471,6 +508,26 @@ class HashMap {
     HASHGROVE_ASSERT(i >= 0 && i < childCount() && !childIsPair(i));
     const auto* b = branch();
     return b->subs()[b->subRank(static_cast<std::size_t>(i))];
+  }
+  // The same for child i whose fragment bit f a walk that follows a hash
+  // already has: no search for the i-th bit of the bitmap. O(1).
+  bool childIsPair(std::int64_t i, Bitmap f) const noexcept {
+    HASHGROVE_ASSERT(childIsPair(i) == ((branch()->pairMap() & f) != 0 && !branch()->isLoose()));
+    (void)i;
+    const auto* b = branch();
+    return !b->isLoose() && (b->pairMap() & f) != 0;
+  }
+  const detail::InlinePair<K, V>& pairChild(std::int64_t i, Bitmap f) const noexcept {
+    HASHGROVE_ASSERT(childIsPair(i, f));
+    (void)i;
+    const auto* b = branch();
+    return b->pairs()[std::popcount(b->pairMap() & static_cast<std::uint32_t>(f - 1))];
+  }
+  const HashMap& subChild(std::int64_t i, Bitmap f) const noexcept {
+    HASHGROVE_ASSERT(!childIsPair(i, f));
+    const auto* b = branch();
+    if (b->isLoose()) return b->subs()[i];
+    return b->subs()[std::popcount(b->nodeMap() & static_cast<std::uint32_t>(f - 1))];
   }
   // Leaf: the pair.
   const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(p_))->pair; }
@@ -502,6 +559,10 @@ class HashMap {
     HASHGROVE_ASSERT(p_->isUnique());
     return const_cast<HashMap&>(subChild(i));
   }
+  HashMap& mutableSub(std::int64_t i, Bitmap f) noexcept {
+    HASHGROVE_ASSERT(p_->isUnique());
+    return const_cast<HashMap&>(subChild(i, f));
+  }
 
  private:
   explicit HashMap(array::BlockHeader* p) noexcept : p_(p) {}
@@ -531,11 +592,25 @@ class HashMap {
   [[gnu::noinline]] static void release(array::BlockHeader* p) noexcept {
     if (p->release()) destroy(p);
   }
+  // Chains the dead node n before `next` on a list of nodes waiting to be
+  // freed, through its word; a branch's word says what it holds, so its
+  // counts move first to where its count was (`deadNote`): the number of
+  // handles, and for a branch that fits the number of pairs above bit 8.
+  static void pend(array::BlockHeader* n, array::BlockHeader* next) noexcept {
+    const std::uint8_t tag = n->tag();
+    if ((tag & 1u) != 0) {
+      const auto* fit = static_cast<const detail::BranchBlock<K, V>*>(n);
+      n->setDeadNote(static_cast<std::uint32_t>(fit->subCount() | fit->pairCount() << 8));
+    } else if (tag >= detail::kLooseBitmapIndexedTag) {
+      n->setDeadNote(static_cast<std::uint32_t>(static_cast<const detail::BranchBlock<K, V>*>(n)->looseCount()));
+    }
+    n->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(next)));
+  }
   // Frees p and every node only it kept alive, with a loop: the dead nodes
-  // waiting to be freed are chained through their (no longer needed) word,
-  // so a deep damaged trie cannot exhaust the stack and nothing allocates.
+  // waiting to be freed are chained through their word (see `pend`), so a
+  // deep damaged trie cannot exhaust the stack and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    p->setWord(0);
+    pend(p, nullptr);
     array::BlockHeader* pending = p;
     while (pending != nullptr) {
       array::BlockHeader* n = pending;
@@ -546,11 +621,10 @@ class HashMap {
       std::size_t ns;
       std::size_t np = 0;  // a loose branch holds no pairs
       if ((tag & 1u) != 0) {
-        const auto* fit = static_cast<detail::BranchBlock<K, V>*>(n);
-        ns = static_cast<std::size_t>(std::popcount(fit->nodeMap()));
-        np = static_cast<std::size_t>(std::popcount(fit->pairMask));
+        ns = n->deadNote() & 0xffu;
+        np = n->deadNote() >> 8;
       } else if (tag >= detail::kLooseBitmapIndexedTag) {
-        ns = static_cast<detail::BranchBlock<K, V>*>(n)->looseCount();
+        ns = n->deadNote();
       } else {
         switch (static_cast<Kind>(tag)) {
           case Kind::Leaf:
@@ -567,7 +641,7 @@ class HashMap {
       auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
       const HashMap* c = b->subs();
       auto push = [&pending](array::BlockHeader* child) {
-        child->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pending)));
+        pend(child, pending);
         pending = child;
       };
       // The children of a node freed after a persistent update are mostly
@@ -1037,14 +1111,15 @@ template <class K, class V>
   shareHandles(out, static_cast<const HashMap<K, V>*>(in), n);
 }
 
-// Whether replacing child i of the branch src by a node (no Leaf), under
-// the tag and word given, leaves src's tag, bitmap and masks as they are:
-// src fits its bitmap, child i is a node, and the tag and word are src's.
+// Whether replacing child i (fragment bit f) of the branch src by a node (no
+// Leaf), under the tag and word given, leaves src's tag, bitmap and masks as
+// they are: src fits its bitmap, child i is a node, and the tag and word
+// are src's.
 template <class K, class V>
-bool keepsShape(const BranchBlock<K, V>* src, std::size_t i, std::uint8_t tag, std::uint64_t word) noexcept {
+bool keepsShape(const BranchBlock<K, V>* src, std::uint32_t f, std::uint8_t tag, std::uint64_t word) noexcept {
   const std::uint8_t own = src->tag();
   return own < kLooseBitmapIndexedTag && own == BranchBlock<K, V>::tagFor(tag, src->nodeMap()) &&
-         word == src->word() && !src->isPair(i);
+         word == src->fitBitmap() && (src->nodeMap() & f) != 0;
 }
 
 // The branch src (see `keepsShape`) with its handle number r replaced by the
@@ -1055,11 +1130,10 @@ template <class K, class V>
 [[gnu::always_inline]] inline HashMap<K, V> replaceSub(const BranchBlock<K, V>* src, std::size_t r, HashMap<K, V>& c) {
   using Block = BranchBlock<K, V>;
   using Map = HashMap<K, V>;
-  const std::uint32_t mask = src->pairMask;
   const std::uint32_t nodes = src->nodeMap();
   const auto ns = static_cast<std::size_t>(std::popcount(nodes));
-  const auto np = static_cast<std::size_t>(std::popcount(mask));
-  Block* b = Block::allocateCounted(ns, np, src->tag(), src->word(), mask, nodes);
+  const auto np = static_cast<std::size_t>(std::popcount(src->pairMap()));
+  Block* b = Block::allocateCounted(ns, np, src->tag(), src->fitBitmap(), nodes);
   if (np != 0) {
     try {
       takePairs(b->pairsAfter(ns), src->pairsAfter(ns), np, false);
@@ -1076,49 +1150,29 @@ template <class K, class V>
   return Map::adoptCounted(b);
 }
 
-// `editBranchWith` where the source and the result fit their bitmaps: the
-// masks follow from the source's, the edited child's fragment being the one
-// bit the bitmaps differ in, or (Replace) the i-th bit of the bitmap.
+// `editBranchWith` where the source and the result fit their bitmaps and
+// the edited child's fragment is f: the masks follow from the source's.
 template <BranchEdit Edit, class K, class V, class EmitPair>
-HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::size_t i, bool newIsPair, EmitPair& emitPair,
-                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, std::uint32_t fragmentBit,
-                                bool steal) {
+HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, bool newIsPair, EmitPair& emitPair,
+                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, bool steal) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
   constexpr bool placesNew = Edit != BranchEdit::Remove;
   if constexpr (!placesNew) newIsPair = false;
-  HASHGROVE_ASSERT(i < 32);
-  const std::uint32_t old = src->pairMask;
+  HASHGROVE_ASSERT(std::popcount(f) == 1);
   const std::uint32_t oldNodes = src->nodeMap();
-  const std::uint32_t at = std::uint32_t{1} << i;
-  const std::uint32_t low = at - 1;
-  const auto w = static_cast<std::uint32_t>(word);
-  const auto sw = static_cast<std::uint32_t>(src->word());
-  const bool oldIsPair = Edit != BranchEdit::Insert && (old & at) != 0;
+  const std::uint32_t oldPairs = src->pairMap();
+  const bool oldIsPair = Edit != BranchEdit::Insert && (oldPairs & f) != 0;
   const bool oldIsSub = Edit != BranchEdit::Insert && !oldIsPair;
   const bool newIsSub = placesNew && !newIsPair;
-  std::uint32_t mask;
-  std::uint32_t nodes = oldNodes;
-  if constexpr (Edit == BranchEdit::Replace) {
-    mask = (old & ~at) | (newIsPair ? at : 0);
-    if (newIsPair != oldIsPair) {
-      const std::uint32_t f = fragmentBit != 0 ? fragmentBit : nthBit(w, i);
-      nodes = newIsPair ? nodes & ~f : nodes | f;
-    }
-  } else if constexpr (Edit == BranchEdit::Insert) {
-    mask = (old & low) | ((old & ~low) << 1) | (newIsPair ? at : 0);
-    if (newIsSub) nodes |= w & ~sw;
-  } else {
-    mask = (old & low) | ((old >> 1) & ~low);
-    nodes &= ~(sw & ~w);
-  }
-  const auto npOld = static_cast<std::size_t>(std::popcount(old));
+  const std::uint32_t nodes = newIsSub ? oldNodes | f : oldNodes & ~f;
+  const auto npOld = static_cast<std::size_t>(std::popcount(oldPairs));
   const auto nsOld = static_cast<std::size_t>(std::popcount(oldNodes));
-  const auto pairsBefore = static_cast<std::size_t>(std::popcount(old & low));
-  const std::size_t subsBefore = i - pairsBefore;
+  const auto pairsBefore = static_cast<std::size_t>(std::popcount(oldPairs & (f - 1)));
+  const auto subsBefore = static_cast<std::size_t>(std::popcount(oldNodes & (f - 1)));
   const std::size_t ns = nsOld - oldIsSub + newIsSub;
-  Block* b = Block::allocateCounted(ns, npOld - oldIsPair + newIsPair, Block::tagFor(tag, nodes), word, mask, nodes);
+  Block* b = Block::allocateCounted(ns, npOld - oldIsPair + newIsPair, Block::tagFor(tag, nodes), word, nodes);
   // The children before i, the new one, and those after the old one, as
   // ranges of pairs and of handles. From a block its owner is about to drop,
   // the children move instead of being copied (and released with the old
@@ -1243,17 +1297,23 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
   using Block = BranchBlock<K, V>;
   const auto* src = static_cast<const Block*>(t.node());
   if (!src->isLoose()) {
-    const auto n = static_cast<std::size_t>(std::popcount(src->word()));
+    // The edited child's fragment: the bit the bitmaps differ in, at child
+    // position i. A word that does not say so goes child by child.
+    const std::uint32_t sw = src->fitBitmap();
+    const auto w = static_cast<std::uint32_t>(word);
+    const auto n = static_cast<std::size_t>(std::popcount(sw));
+    const auto at = [sw, i](std::uint32_t f) { return static_cast<std::size_t>(std::popcount(sw & (f - 1))) == i; };
     switch (edit) {
       case BranchEdit::Replace:
-        if (!Block::fits(n, tag, word)) break;
-        return editFittingBranch<BranchEdit::Replace>(src, i, newIsPair, emitPair, c, tag, word, fragmentBit, steal);
+        if (!Block::fits(n, tag, word) || w != sw || i >= n) break;
+        return editFittingBranch<BranchEdit::Replace>(src, fragmentBit != 0 ? fragmentBit : nthBit(sw, i), newIsPair,
+                                                      emitPair, c, tag, word, steal);
       case BranchEdit::Insert:
-        if (!Block::fits(n + 1, tag, word)) break;
-        return editFittingBranch<BranchEdit::Insert>(src, i, newIsPair, emitPair, c, tag, word, fragmentBit, steal);
+        if (!Block::fits(n + 1, tag, word) || (sw & ~w) != 0 || !at(w & ~sw)) break;
+        return editFittingBranch<BranchEdit::Insert>(src, w & ~sw, newIsPair, emitPair, c, tag, word, steal);
       case BranchEdit::Remove:
-        if (!Block::fits(n - 1, tag, word)) break;
-        return editFittingBranch<BranchEdit::Remove>(src, i, false, emitPair, c, tag, word, fragmentBit, steal);
+        if (n == 0 || !Block::fits(n - 1, tag, word) || (w & ~sw) != 0 || !at(sw & ~w)) break;
+        return editFittingBranch<BranchEdit::Remove>(src, sw & ~w, false, emitPair, c, tag, word, steal);
     }
   }
   return editLooseBranch<K, V>(t, edit, i, newIsPair, emitPair, c, tag, word);
@@ -1269,8 +1329,11 @@ HashMap<K, V> editBranch(const HashMap<K, V>& t, BranchEdit edit, std::size_t i,
                          std::uint64_t word, std::uint32_t fragmentBit = 0) {
   const auto* src = static_cast<const BranchBlock<K, V>*>(t.node());
   const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
-  if (edit == BranchEdit::Replace && !newIsPair && keepsShape(src, i, tag, word)) {
-    return replaceSub(src, src->subRank(i), c);
+  if (edit == BranchEdit::Replace && !newIsPair && !src->isLoose()) {
+    const std::uint32_t f = fragmentBit != 0 ? fragmentBit : src->fragmentBitOf(i);
+    if (keepsShape(src, f, tag, word)) {
+      return replaceSub(src, static_cast<std::size_t>(std::popcount(src->nodeMap() & (f - 1))), c);
+    }
   }
   HashMap<K, V> none;
   return editBranchWith<K, V>(
@@ -1317,9 +1380,10 @@ void editOwnBranchPair(HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h,
 }
 
 template <class K, class V, class X>
-HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
+HashMap<K, V> branchUpdateAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word,
+                             std::uint32_t fragmentBit = 0) {
   return editBranch<K, V>(t, BranchEdit::Replace, static_cast<std::size_t>(i), HashMap<K, V>(std::forward<X>(x)), tag,
-                          word);
+                          word, fragmentBit);
 }
 template <class K, class V, class X>
 HashMap<K, V> branchInsertAt(const HashMap<K, V>& t, std::int64_t i, X&& x, std::uint8_t tag, std::uint64_t word) {
@@ -1353,7 +1417,7 @@ HashMap<K, V> nodeFromArray(array::Array<E>&& a, Kind kind, std::uint64_t word) 
   if (a.isUnique()) {
     b = a.detach();
     b->setTag(tagOf(kind));
-    b->setWord(word);
+    b->setFullWord(word);
     return HashMap<K, V>::adoptCounted(b);
   }
   array::BlockFiller<E> f(static_cast<std::size_t>(a.size()), tagOf(kind), word);

@@ -50,7 +50,7 @@ bool submapSlots(T&& test, Bitmap b1, Bitmap b2) {
   // ends the scan.
   for (Bitmap m = b2 & (~b2 + 1); m != 0 && m <= b2; m <<= 1) {
     if ((b1 & m) != 0) {
-      if (!static_cast<bool>(test(i, j))) return false;
+      if (!static_cast<bool>(test(i, j, m))) return false;
       ++i;
       ++j;
     } else if ((b2 & m) != 0) {
@@ -62,7 +62,8 @@ bool submapSlots(T&& test, Bitmap b1, Bitmap b2) {
 
 template <class C1, class C2, class T>
 bool submapChildren(T& childTest, Bitmap b1, const C1* children1, Bitmap b2, const C2* children2) {
-  return submapSlots([&](std::int64_t i, std::int64_t j) { return childTest(children1[i], children2[j]); }, b1, b2);
+  return submapSlots([&](std::int64_t i, std::int64_t j, Bitmap) { return childTest(children1[i], children2[j]); }, b1,
+                     b2);
 }
 
 template <class K, class V1, class V2, class P>
@@ -82,23 +83,23 @@ bool submapBranches(P& p, Shift s, const HashMap<K, V1>& t1, Bitmap b1, const Ha
     return h1 == b.hash && a.key == b.pair.key && static_cast<bool>(p(a.value, b.pair.value));
   };
   return submapSlots(
-      [&](std::int64_t i, std::int64_t j) -> bool {
+      [&](std::int64_t i, std::int64_t j, Bitmap m) -> bool {
         if (i >= n1) return true;
         if (j >= n2) return false;
-        if (t1.childIsPair(i)) {
-          const InlinePair<K, V1>& a = t1.pairChild(i);
-          if (t2.childIsPair(j)) return samePair(a.hash, a.pair, t2.pairChild(j));
-          const basis::Lazy<V2>* x2 = lookupInSubtree(a.hash, a.pair.key, t2.subChild(j), nextShift(s));
+        if (t1.childIsPair(i, m)) {
+          const InlinePair<K, V1>& a = t1.pairChild(i, m);
+          if (t2.childIsPair(j, m)) return samePair(a.hash, a.pair, t2.pairChild(j, m));
+          const basis::Lazy<V2>* x2 = lookupInSubtree(a.hash, a.pair.key, t2.subChild(j, m), nextShift(s));
           return x2 != nullptr && static_cast<bool>(p(a.pair.value, *x2));
         }
-        const HashMap<K, V1>& c1 = t1.subChild(i);
-        if (t2.childIsPair(j)) {
+        const HashMap<K, V1>& c1 = t1.subChild(i, m);
+        if (t2.childIsPair(j, m)) {
           // One key of t2 against a node of t1, which holds two or more
           // unless the trie is damaged (an Empty or Leaf child).
           if (c1.kind() == Kind::Empty) return true;
-          return c1.kind() == Kind::Leaf && samePair(c1.nodeHash(), c1.leaf(), t2.pairChild(j));
+          return c1.kind() == Kind::Leaf && samePair(c1.nodeHash(), c1.leaf(), t2.pairChild(j, m));
         }
-        return submapWalk(p, nextShift(s), c1, t2.subChild(j));
+        return submapWalk(p, nextShift(s), c1, t2.subChild(j, m));
       },
       b1, b2);
 }

@@ -24,18 +24,18 @@ const basis::Lazy<V>* lookupInSubtree(Hash h, const K& k, const HashMap<K, V>& s
       case Kind::BitmapIndexed:
       case Kind::Full: {
         std::int64_t j = index(h, s);
+        const Bitmap m = mask(h, s);
         if (t->kind() == Kind::BitmapIndexed) {
           const Bitmap b = t->bitmap();
-          const Bitmap m = mask(h, s);
           if ((b & m) == 0) return nullptr;
           j = sparseIndex(b, m);
         }
-        if (t->childIsPair(j)) {
-          const InlinePair<K, V>& p = t->pairChild(j);
+        if (t->childIsPair(j, m)) {
+          const InlinePair<K, V>& p = t->pairChild(j, m);
           if (p.hash == h && k == p.pair.key) return &p.pair.value;
           return nullptr;
         }
-        t = &t->subChild(j);
+        t = &t->subChild(j, m);
         s = nextShift(s);
         break;
       }

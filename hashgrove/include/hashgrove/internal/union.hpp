@@ -115,8 +115,8 @@ class UnionWalk {
     const auto* x1 = static_cast<const Block*>(t1.node());
     const auto* x2 = static_cast<const Block*>(t2.node());
     if (x1->isLoose() || x2->isLoose()) return mergeLoose(s, t1, t2);
-    const Bitmap b1 = x1->word();
-    const Bitmap b2 = x2->word();
+    const Bitmap b1 = x1->fitBitmap();
+    const Bitmap b2 = x2->fitBitmap();
     const std::uint32_t nodes1 = x1->nodeMap();
     const std::uint32_t nodes2 = x2->nodeMap();
     const Pair* ps1 = x1->pairs();
@@ -385,11 +385,11 @@ class UnionWalk {
   template <class Put>
   Map rebuildAt(const Map& t, std::uint32_t m, Put&& putAt) {
     const auto* x = static_cast<const BranchBlock<K, V>*>(t.node());
-    const Bitmap b = x->word() | m;
+    const Bitmap b = x->fitBitmap() | m;
     const std::uint32_t nodes = x->nodeMap();
     const InlinePair<K, V>* ps = x->pairs();
     const Map* ss = x->subs();
-    const bool has = (x->word() & m) != 0;
+    const bool has = (x->fitBitmap() & m) != 0;
     Gathered g;
     std::uint32_t j = 0;
     for (Bitmap r = b; r != 0; r &= r - 1, ++j) {
@@ -478,7 +478,7 @@ class UnionWalk {
       return editBranchPair<K, V>(t, BranchEdit::Insert, i, h, a.pair.key, a.pair.value, tagOf(kind), nb);
     }
     const std::uint8_t tag = tagOf(full ? Kind::Full : Kind::BitmapIndexed);
-    Map united = pairInto(nextShift(s), a, pairIsLeft, t.subChild(static_cast<std::int64_t>(i)), false);
+    Map united = pairInto(nextShift(s), a, pairIsLeft, t.subChild(static_cast<std::int64_t>(i), m), false);
     return editBranch<K, V>(t, BranchEdit::Replace, i, std::move(united), tag, b, static_cast<std::uint32_t>(m));
   }
 
