@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <type_traits>
+#include <vector>
 
 #include <hashgrove/internal.hpp>
 
@@ -144,9 +147,11 @@ TEST(Node, CopiesShareAndTheLastReleaseFrees) {
 TEST(Node, NodesUseTheFamilysCountedHeader) {
   static_assert(std::is_base_of_v<basis::RefCounted, array::BlockHeader>);
   static_assert(sizeof(array::BlockHeader) == 16);
-  // A Leaf's pair follows the 8 bytes a lookup reads as a branch's masks.
+  // A Leaf's pair follows the 8 bytes that hold its hash's high half; a
+  // branch's children follow the header, whose word holds its masks.
   static_assert(sizeof(detail::LeafBlock<std::int64_t, int>) ==
                 16 + 8 + sizeof(L<std::int64_t, int>));
+  static_assert(detail::BranchBlock<std::int64_t, int>::pairOffset(0) == 16);
   EXPECT_TRUE(detail::emptyNode.isImmortal());
   const std::uint32_t emptyCount = detail::emptyNode.useCount();
   {
@@ -199,6 +204,33 @@ TEST(Node, ADeepDamagedChainIsCountedAndFreedWithoutRecursion) {
   EXPECT_EQ(size(chain), 1);
   chain = M();  // frees 200001 nodes
   EXPECT_TRUE(null(chain));
+}
+
+// A map dropped whole can leave more dead nodes waiting at once than the
+// free loop keeps at hand: the rest wait on a list through their words, a
+// branch's counts kept aside. Every value goes exactly once either way: a
+// wide map, and a loose branch of two hundred children, half of them
+// branches of two pairs and half loose branches themselves.
+TEST(Node, AFreeWithManyNodesWaitingDropsEveryValueOnce) {
+  using M = HashMap<std::int64_t, std::shared_ptr<int>>;
+  const auto token = std::make_shared<int>(0);
+  auto kids = [](std::vector<M> xs) { return array::fromList(static_cast<std::int64_t>(xs.size()), xs); };
+  {
+    M wide;
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 20000; ++i) wide = insert(static_cast<std::int64_t>(random()), token, wide);
+    const M loose = [&] {
+      std::vector<M> children;
+      for (std::int64_t i = 0; i < 100; ++i) children.push_back(insert(2 * i, token, insert(2 * i + 1, token, M())));
+      for (std::int64_t i = 0; i < 100; ++i) {
+        children.push_back(BitmapIndexed(1, kids({singleton(i, token), insert(i, token, insert(i + 1, token, M()))})));
+      }
+      return BitmapIndexed(1, kids(children));
+    }();
+    EXPECT_EQ(size(loose), 500);
+    EXPECT_EQ(token.use_count(), 1 + 20000 + 500);
+  }
+  EXPECT_EQ(token.use_count(), 1);
 }
 
 TEST(Node, FragmentsPastTheHashAreZero) {

@@ -39,11 +39,11 @@ void forEachPairInTrieOrder(const HashMap<K, V>& m, Visit& visit) {
       return;
     case Kind::BitmapIndexed:
     case Kind::Full:
-      for (std::int64_t i = 0, n = m.childCount(); i < n; ++i) {
-        if (m.childIsPair(i)) {
-          visit(m.pairChild(i).pair);
+      for (BranchChildren<K, V> c(m); c; c.next()) {
+        if (c.isPair()) {
+          visit(c.pair().pair);
         } else {
-          forEachPairInTrieOrder(m.subChild(i), visit);
+          forEachPairInTrieOrder(c.sub(), visit);
         }
       }
       return;

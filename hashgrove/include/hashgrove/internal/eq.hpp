@@ -157,17 +157,18 @@ bool equalNodes(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test
   }
   const std::int64_t n = a.childCount();
   if (n != b.childCount()) return false;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const bool pa = a.childIsPair(i);
-    const bool pb = b.childIsPair(i);
+  BranchChildren<K, V2> cb(b);
+  for (BranchChildren<K, V1> ca(a); ca; ca.next(), cb.next()) {
+    const bool pa = ca.isPair();
+    const bool pb = cb.isPair();
     if (pa && pb) {
       // Two pairs held in their branches compare as two Leaf nodes would.
-      const auto& x = a.pairChild(i);
-      const auto& y = b.pairChild(i);
+      const auto& x = ca.pair();
+      const auto& y = cb.pair();
       if (x.hash != y.hash || !test(x.pair, y.pair)) return false;
     } else if (pa || pb) {
-      if (!equalNodes(a.child(i), b.child(i), test)) return false;
-    } else if (!equalNodes(a.subChild(i), b.subChild(i), test)) {
+      if (!equalNodes(a.child(ca.index()), b.child(cb.index()), test)) return false;
+    } else if (!equalNodes(ca.sub(), cb.sub(), test)) {
       return false;
     }
   }

@@ -40,19 +40,19 @@ HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
   BranchFiller<K, W> out(static_cast<std::size_t>(n), tagOf(Kind::BitmapIndexed), b);
   Bitmap kept = b;
   Bitmap rest = b;
-  for (std::int64_t i = 0; i < n && rest != 0; ++i) {
+  for (BranchChildren<K, V> c(t); c && rest != 0; c.next()) {
     const Bitmap bit = rest & (~rest + 1);
     rest &= rest - 1;
     if constexpr (requires { Step::pairsAsBucketPairs(); }) {
       // A step that treats a Leaf as it treats a bucket's pair reads a pair
       // held in the branch in place: no Leaf is made for it.
-      if (t.childIsPair(i)) {
-        const InlinePair<K, V>& p = t.pairChild(i);
+      if (c.isPair()) {
+        const InlinePair<K, V>& p = c.pair();
         if constexpr (requires { step.keeps(p.pair); }) {
           // A step that keeps pairs as they are: the pair is copied once,
           // from where it is, into the new branch.
           if (step.keeps(p.pair)) {
-            out.emplaceChildOf(t, i);
+            out.emplaceHeldPair(p);
           } else {
             kept &= ~bit;
           }
@@ -67,7 +67,7 @@ HashMap<K, W> filterChildren(const HashMap<K, V>& t, Bitmap b, Step& step) {
         continue;
       }
     }
-    HashMap<K, W> r = t.childIsPair(i) ? filterWalk<W>(t.child(i), step) : filterWalk<W>(t.subChild(i), step);
+    HashMap<K, W> r = c.isPair() ? filterWalk<W>(t.child(c.index()), step) : filterWalk<W>(c.sub(), step);
     if (r.kind() == Kind::Empty) {
       kept &= ~bit;
     } else {

@@ -170,11 +170,11 @@ void foldlStrictNode(A& acc, const HashMap<K, V>& node, Step& step) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
-        if (node.childIsPair(i)) {
-          acc = step(std::move(acc), node.pairChild(i).pair);
+      for (BranchChildren<K, V> c(node); c; c.next()) {
+        if (c.isPair()) {
+          acc = step(std::move(acc), c.pair().pair);
         } else {
-          foldlStrictNode(acc, node.subChild(i), step);
+          foldlStrictNode(acc, c.sub(), step);
         }
       }
       return;
@@ -197,11 +197,11 @@ void foldrStrictNode(A& acc, const HashMap<K, V>& node, Step& step) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      for (std::int64_t i = node.childCount() - 1; i >= 0; --i) {
-        if (node.childIsPair(i)) {
-          acc = step(node.pairChild(i).pair, std::move(acc));
+      for (BranchChildren<K, V, true> c(node); c; c.next()) {
+        if (c.isPair()) {
+          acc = step(c.pair().pair, std::move(acc));
         } else {
-          foldrStrictNode(acc, node.subChild(i), step);
+          foldrStrictNode(acc, c.sub(), step);
         }
       }
       return;
@@ -239,11 +239,11 @@ M foldMapNode(const HashMap<K, V>& node, Per& per) {
     case Kind::Full: {
       std::vector<M> parts;
       parts.reserve(static_cast<std::size_t>(node.childCount()));
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
-        if (node.childIsPair(i)) {
-          parts.push_back(M(per(node.pairChild(i).pair)));
+      for (BranchChildren<K, V> c(node); c; c.next()) {
+        if (c.isPair()) {
+          parts.push_back(M(per(c.pair().pair)));
         } else {
-          parts.push_back(foldMapNode<M>(node.subChild(i), per));
+          parts.push_back(foldMapNode<M>(c.sub(), per));
         }
       }
       return combineFromRight<M>(parts);

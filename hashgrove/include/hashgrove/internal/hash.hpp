@@ -57,12 +57,12 @@ std::int64_t hashNode(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv)
       return hashBucket(s, node, hk, hv);
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
-        if (node.childIsPair(i)) {
-          const InlinePair<K, V>& p = node.pairChild(i);
+      for (BranchChildren<K, V> c(node); c; c.next()) {
+        if (c.isPair()) {
+          const InlinePair<K, V>& p = c.pair();
           s = static_cast<std::int64_t>(hv(mixWord(s, p.hash), p.pair.value));
         } else {
-          s = hashNode(s, node.subChild(i), hk, hv);
+          s = hashNode(s, c.sub(), hk, hv);
         }
       }
       return s;

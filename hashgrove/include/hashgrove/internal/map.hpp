@@ -55,12 +55,12 @@ HashMap<K, W> mapWalk(const HashMap<K, V>& node, Step& step) {
     case Kind::Full: {
       const std::int64_t n = node.childCount();
       detail::BranchFiller<K, W> out(static_cast<std::size_t>(n), detail::tagOf(node.kind()), node.bitmap());
-      for (std::int64_t i = 0; i < n; ++i) {
-        if (node.childIsPair(i)) {
-          const detail::InlinePair<K, V>& p = node.pairChild(i);
+      for (detail::BranchChildren<K, V> c(node); c; c.next()) {
+        if (c.isPair()) {
+          const detail::InlinePair<K, V>& p = c.pair();
           out.emplacePair(p.hash, p.pair.key, basis::Lazy<W>(step(p.pair)));
         } else {
-          out.emplace(mapWalk<W>(node.subChild(i), step));
+          out.emplace(mapWalk<W>(c.sub(), step));
         }
       }
       return detail::finish(out);

@@ -41,13 +41,13 @@ void rnfNode(const HashMap<K, V>& node, FK& fk, FV& fv) {
     }
     case Kind::BitmapIndexed:
     case Kind::Full: {
-      for (std::int64_t i = 0, n = node.childCount(); i < n; ++i) {
-        if (node.childIsPair(i)) {
-          const L<K, V>& p = node.pairChild(i).pair;
+      for (detail::BranchChildren<K, V> c(node); c; c.next()) {
+        if (c.isPair()) {
+          const L<K, V>& p = c.pair().pair;
           fk(p.key);
           fv(p.value);
         } else {
-          rnfNode(node.subChild(i), fk, fv);
+          rnfNode(c.sub(), fk, fv);
         }
       }
       return;

@@ -606,79 +606,107 @@ class HashMap {
     }
     n->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(next)));
   }
-  // Frees p and every node only it kept alive, with a loop: the dead nodes
-  // waiting to be freed are chained through their word (see `pend`), so a
-  // deep damaged trie cannot exhaust the stack and nothing allocates.
+  // Frees p and every node only it kept alive, with a loop. The dead nodes
+  // waiting to be freed go on a small stack here and, past its room (only
+  // a deep damaged trie gets there), on a list chained through their words
+  // (see `pend`): the stack used is bounded and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    pend(p, nullptr);
-    array::BlockHeader* pending = p;
-    while (pending != nullptr) {
-      array::BlockHeader* n = pending;
-      pending = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
-      // The branches read by their masks (the odd tags) are most of what a
-      // trie frees: they are told apart first.
-      const std::uint8_t tag = n->tag();
-      std::size_t ns;
-      std::size_t np = 0;  // a loose branch holds no pairs
-      if ((tag & 1u) != 0) {
+    constexpr std::size_t kRoom = 64;
+    array::BlockHeader* room[kRoom];
+    std::size_t held = 0;
+    array::BlockHeader* chained = nullptr;
+    auto push = [&](array::BlockHeader* child) {
+      if (held < kRoom) [[likely]] {
+        room[held++] = child;
+      } else {
+        pend(child, chained);
+        chained = child;
+      }
+    };
+    array::BlockHeader* n = p;
+    bool noted = false;  // n was chained: its counts are in its deadNote
+    for (;;) {
+      freeNode(n, noted, push);
+      if (held != 0) {
+        n = room[--held];
+        noted = false;
+      } else if (chained != nullptr) {
+        n = chained;
+        chained = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
+        noted = true;
+      } else {
+        return;
+      }
+    }
+  }
+  // Frees the dead node n, handing push the children whose counts reach zero.
+  template <class Push>
+  [[gnu::always_inline]] static void freeNode(array::BlockHeader* n, bool noted, Push& push) noexcept {
+    // The branches read by their masks (the odd tags) are most of what a
+    // trie frees: they are told apart first.
+    const std::uint8_t tag = n->tag();
+    std::size_t ns;
+    std::size_t np = 0;  // a loose branch holds no pairs
+    if ((tag & 1u) != 0) {
+      if (noted) [[unlikely]] {
         ns = n->deadNote() & 0xffu;
         np = n->deadNote() >> 8;
-      } else if (tag >= detail::kLooseBitmapIndexedTag) {
-        ns = n->deadNote();
       } else {
-        switch (static_cast<Kind>(tag)) {
-          case Kind::Leaf:
-            delete static_cast<detail::LeafBlock<K, V>*>(n);
-            break;
-          case Kind::Collision:
-            detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
-            break;
-          default:
-            break;
-        }
-        continue;
+        const auto* fit = static_cast<const detail::BranchBlock<K, V>*>(n);
+        ns = static_cast<std::size_t>(std::popcount(fit->nodeMap()));
+        np = static_cast<std::size_t>(std::popcount(fit->pairMap()));
       }
-      auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
-      const HashMap* c = b->subs();
-      auto push = [&pending](array::BlockHeader* child) {
-        pend(child, pending);
-        pending = child;
-      };
-      // The children of a node freed after a persistent update are mostly
-      // held by the new version too, those of a map dropped whole mostly
-      // not: the first child's count picks the loop. A handle moved out is
-      // the empty node, which is immortal and never counted. Four at a
-      // time: the loop's own steps cost as much as a release.
-      auto dropAll = [c, ns](auto drop) {
-        std::size_t i = 0;
-        for (; i + 4 <= ns; i += 4) {
-          drop(c[i].p_);
-          drop(c[i + 1].p_);
-          drop(c[i + 2].p_);
-          drop(c[i + 3].p_);
-        }
-        for (; i < ns; ++i) drop(c[i].p_);
-      };
-      if (ns != 0 && c[0].p_->useCount() != 1) {
-        dropAll([&push](array::BlockHeader* child) {
-          if (!child->isImmortal() && child->releaseShared()) push(child);
-        });
-      } else {
-        dropAll([&push](array::BlockHeader* child) {
-          if (child->release()) push(child);
-        });
+    } else if (tag >= detail::kLooseBitmapIndexedTag) {
+      ns = noted ? n->deadNote() : static_cast<const detail::BranchBlock<K, V>*>(n)->looseCount();
+    } else {
+      switch (static_cast<Kind>(tag)) {
+        case Kind::Leaf:
+          delete static_cast<detail::LeafBlock<K, V>*>(n);
+          break;
+        case Kind::Collision:
+          detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
+          break;
+        default:
+          break;
       }
-      if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
-        detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
-        std::size_t j = 0;
-        for (; j + 2 <= np; j += 2) {
-          detail::destroyPair(ps[j]);
-          detail::destroyPair(ps[j + 1]);
-        }
-        if (j < np) detail::destroyPair(ps[j]);
-      }
-      detail::BranchBlock<K, V>::freeStorage(b);
+      return;
     }
+  auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
+    const HashMap* c = b->subs();
+    // The children of a node freed after a persistent update are mostly
+    // held by the new version too, those of a map dropped whole mostly
+    // not: the first child's count picks the loop. A handle moved out is
+    // the empty node, which is immortal and never counted. Four at a
+    // time: the loop's own steps cost as much as a release.
+    auto dropAll = [c, ns](auto drop) {
+      std::size_t i = 0;
+      for (; i + 4 <= ns; i += 4) {
+        drop(c[i].p_);
+        drop(c[i + 1].p_);
+        drop(c[i + 2].p_);
+        drop(c[i + 3].p_);
+      }
+      for (; i < ns; ++i) drop(c[i].p_);
+    };
+    if (ns != 0 && c[0].p_->useCount() != 1) {
+      dropAll([&push](array::BlockHeader* child) {
+        if (!child->isImmortal() && child->releaseShared()) push(child);
+      });
+    } else {
+      dropAll([&push](array::BlockHeader* child) {
+        if (child->release()) push(child);
+      });
+    }
+    if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
+      detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
+      std::size_t j = 0;
+      for (; j + 2 <= np; j += 2) {
+        detail::destroyPair(ps[j]);
+        detail::destroyPair(ps[j + 1]);
+      }
+      if (j < np) detail::destroyPair(ps[j]);
+    }
+    detail::BranchBlock<K, V>::freeStorage(b);
   }
 
   array::BlockHeader* p_;
@@ -749,6 +777,69 @@ constexpr Shift nextShift(Shift s) noexcept { return s + bitsPerSubkey; }
 // Node builders
 
 namespace detail {
+
+// The children of the branch t one after another, in child order (or from
+// the last, `Backward`), read from its masks once: at each step whether the
+// child is a pair, and the pair or the node. A walk over every child uses
+// it where `childIsPair(i)` would search the bitmap for each i. O(1) a step.
+template <class K, class V, bool Backward = false>
+class BranchChildren {
+ public:
+  explicit BranchChildren(const HashMap<K, V>& t) noexcept {
+    const auto* b = static_cast<const BranchBlock<K, V>*>(t.node());
+    left_ = b->length();
+    pair_ = b->pairs();
+    sub_ = b->subs();
+    if (b->isLoose()) {
+      // Every child a node: the one bit read stays a node's.
+      rest_ = nodes_ = ~std::uint32_t{0};
+      loose_ = true;
+    } else {
+      rest_ = b->fitBitmap();
+      nodes_ = b->nodeMap();
+    }
+    if constexpr (Backward) {
+      pair_ += b->pairCount();
+      sub_ += b->subCount();
+    }
+  }
+  explicit operator bool() const noexcept { return left_ != 0; }
+  // The child's position.
+  std::int64_t index() const noexcept {
+    return Backward ? static_cast<std::int64_t>(left_) - 1 : static_cast<std::int64_t>(seen_);
+  }
+  bool isPair() const noexcept { return (nodes_ & bit()) == 0; }
+  const InlinePair<K, V>& pair() const noexcept { return Backward ? pair_[-1] : *pair_; }
+  const HashMap<K, V>& sub() const noexcept { return Backward ? sub_[-1] : *sub_; }
+  void next() noexcept {
+    if (isPair()) {
+      pair_ += Backward ? -1 : 1;
+    } else {
+      sub_ += Backward ? -1 : 1;
+    }
+    if (!loose_) rest_ &= ~bit();
+    --left_;
+    ++seen_;
+  }
+
+ private:
+  // The child's fragment bit (in a loose branch, a bit of nodes_).
+  std::uint32_t bit() const noexcept {
+    if constexpr (Backward) {
+      return rest_ == 0 ? 0 : std::uint32_t{1} << (31 - std::countl_zero(rest_));
+    } else {
+      return rest_ & (0u - rest_);
+    }
+  }
+
+  std::uint32_t rest_;
+  std::uint32_t nodes_;
+  bool loose_ = false;
+  std::size_t left_;
+  std::size_t seen_ = 0;
+  const InlinePair<K, V>* pair_;
+  const HashMap<K, V>* sub_;
+};
 
 template <class K, class V, class KK, class VV>
 HashMap<K, V> makeLeaf(Hash h, KK&& k, VV&& v) {
@@ -827,8 +918,17 @@ class BranchFiller {
   // Child j of the branch t as it is there: a pair is copied into the new
   // block, a node shared. t must outlive `finish`.
   void emplaceChildOf(const Map& t, std::int64_t j) {
+    if (t.childIsPair(j)) {
+      emplaceHeldPair(t.pairChild(j));
+    } else {
+      emplace(t.subChild(j));
+    }
+  }
+  // The pair p, held in a branch that outlives `finish`, copied into the
+  // new block there.
+  void emplaceHeldPair(const Pair& p) {
     HASHGROVE_ASSERT(filled_ < n_);
-    Entry e = t.childIsPair(j) ? Entry{Map(), &t.pairChild(j), false} : Entry{t.subChild(j), nullptr, false};
+    Entry e{Map(), &p, false};
     if (spill_) {
       spill_[filled_] = std::move(e);
     } else {
@@ -1547,11 +1647,11 @@ std::int64_t size(const HashMap<K, V>& m) {
         n += t->bucketSize();
         break;
       default:
-        for (std::int64_t i = 0, e = t->childCount(); i < e; ++i) {
-          if (t->childIsPair(i)) {
+        for (detail::BranchChildren<K, V> c(*t); c; c.next()) {
+          if (c.isPair()) {
             n += 1;
           } else {
-            stack.push_back(&t->subChild(i));
+            stack.push_back(&c.sub());
           }
         }
         break;
