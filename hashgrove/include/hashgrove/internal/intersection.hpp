@@ -109,7 +109,6 @@ class IntersectionWalk {
     if (common == 0) return Out();
     GatheredBranch<K, R> out;
     Bitmap kept = 0;
-    std::uint32_t j = 0;
     for (Bitmap pending = common; pending != 0;) {
       const Bitmap m = Bitmap{1} << std::countr_zero(pending);
       pending &= ~m;
@@ -119,13 +118,14 @@ class IntersectionWalk {
       // it is, with no Leaf made for it.
       if (a1.childIsPair(i1, m)) {
         const InlinePair<K, V1>& p1 = a1.pairChild(i1, m);
-        const basis::Lazy<V2>* x2 = a2.childIsPair(i2, m) ? pairValue(a2.pairChild(i2, m), p1.hash, p1.pair.key)
-                                                       : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2, m), nextShift(s));
+        const basis::Lazy<V2>* x2 =
+            a2.childIsPair(i2, m) ? pairValue(a2.pairChild(i2, m), p1.hash, p1.pair.key)
+                                  : lookupInSubtree(p1.hash, p1.pair.key, a2.subChild(i2, m), nextShift(s));
         if (x2 == nullptr) continue;
         if constexpr (Match::kKeepsFirst) {
-          out.pair(j++, &p1);
+          out.pair(&p1);
         } else {
-          out.ownPair(j++, p1.hash, p1.pair.key, match_.value(p1.pair.key, p1.pair.value, *x2));
+          out.ownPair(p1.hash, p1.pair.key, match_.value(p1.pair.key, p1.pair.value, *x2));
         }
         kept |= m;
         continue;
@@ -135,17 +135,17 @@ class IntersectionWalk {
         const InlinePair<K, V2>& p2 = a2.pairChild(i2, m);
         const basis::Lazy<V1>* x1 = lookupInSubtree(p2.hash, p2.pair.key, a1.subChild(i1, m), nextShift(s));
         if (x1 == nullptr) continue;
-        out.ownPair(j++, p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
+        out.ownPair(p2.hash, p2.pair.key, match_.value(p2.pair.key, *x1, p2.pair.value));
         kept |= m;
         continue;
       }
       Out r = go(nextShift(s), a1.subChild(i1, m), a2.subChild(i2, m));
       if (r.kind() == Kind::Empty) continue;
-      out.node(j++, static_cast<std::uint32_t>(m), std::move(r));
+      out.node(static_cast<std::uint32_t>(m), std::move(r));
       kept |= m;
     }
-    if (j == 0) return Out();
-    if (j == 1) {
+    if (kept == 0) return Out();
+    if (std::popcount(kept) == 1) {
       Out only = out.soleLeafLike();
       if (only.kind() != Kind::Empty) return only;
     }

@@ -52,14 +52,17 @@
 // ## Layout, counts and sharing
 //
 // Every node is one allocation with basis's 16-byte counted header (atomic
-// count, a tag byte, one word holding the bitmap or hash). A Leaf follows it
-// with its pair, a bucket with a 32-bit length and its pairs. A branch
-// follows it with two 32-bit masks, then the handles of its child nodes,
-// then its pairs (full hash, key, value), each in fragment order, exactly
-// sized: `pairMask` marks the pairs by child position (child j is pair number
-// popcount(pairMask below j), or node number j minus that), and `nodeMap`
-// marks the nodes by fragment, so that a lookup ranks a node or a pair with
-// one shifted mask each (see lookup.hpp). The tag byte says more than the
+// count, a tag byte, one word). A branch's word holds its two masks, the
+// bitmap and `nodeMap` (the fragments whose child is a node); the handles
+// of its child nodes follow the header, then its pairs (full hash, key,
+// value), each in fragment order, exactly sized, so that a lookup ranks a
+// node or a pair with one shifted mask each (see lookup.hpp). Child j is
+// the bitmap's j-th bit: the walks over every child read the masks once
+// (`BranchChildren`), and those that follow a hash have the child's bit. A
+// Leaf keeps its hash's low half in the word and its high half after the
+// header, then its pair; a bucket the same, with its length, then its
+// pairs: the word's high half, where a branch keeps nodeMap, is 0 in every
+// other node, which stops a lookup there. The tag byte says more than the
 // kind: a Full branch of nodes only (a lookup indexes it by fragment), and a
 // loose branch, which a builder makes of children that do not fit their
 // bitmap (only a damaged trie has one: every child a handle, in the order
@@ -265,7 +268,7 @@ class BranchBlock final : public BlockHeader {
     return word <= fullBitmap && static_cast<std::size_t>(std::popcount(word)) == n &&
            (tag != tagOf(Kind::Full) || word == fullBitmap);
   }
-  // The nodeMap of a bitmap whose children at the positions in pairMask are pairs.
+  // The nodeMap of a bitmap whose children at the positions in `pairs` are pairs.
   static constexpr std::uint32_t nodeMapOf(std::uint64_t word, std::uint32_t pairs) noexcept {
     std::uint32_t nodes = 0;
     auto w = static_cast<std::uint32_t>(word);
@@ -339,8 +342,8 @@ class BranchBlock final : public BlockHeader {
     if (!fits(n, tag, word)) {
       HASHGROVE_ASSERT(mask == 0);
       if (n > 0xffffffffu) throw std::length_error("hashgrove: array too long");
-      BranchBlock* b = make(kSubOffset + (n + 1) * sizeof(void*), tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag,
-                            n, 0);
+      const std::uint8_t loose = tag == tagOf(Kind::Full) ? kLooseFullTag : kLooseBitmapIndexedTag;
+      BranchBlock* b = make(kSubOffset + (n + 1) * sizeof(void*), loose, n, 0);
       std::memcpy(reinterpret_cast<std::byte*>(b->subs() + n), &word, sizeof word);
       return b;
     }
@@ -611,7 +614,7 @@ class HashMap {
   // a deep damaged trie gets there), on a list chained through their words
   // (see `pend`): the stack used is bounded and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
-    constexpr std::size_t kRoom = 64;
+    constexpr std::size_t kRoom = 128;
     array::BlockHeader* room[kRoom];
     std::size_t held = 0;
     array::BlockHeader* chained = nullptr;
@@ -1053,7 +1056,7 @@ HashMap<K, V> finish(BranchFiller<K, V>& f) {
 // The children of a new branch gathered in child order before its block
 // is laid out: the handles of its nodes, and its pairs as pointers (to a
 // pair of a source branch, copied at layout, or to one made here, moved).
-// Child j has fragment bit m; the caller gives them in fragment order. Until
+// The caller gives them in fragment order, each node with its bit. Until
 // `layOut`, an exception releases everything gathered.
 template <class K, class V>
 class GatheredBranch {
@@ -1069,43 +1072,40 @@ class GatheredBranch {
     if ((ns_ | no_) != 0) release();
   }
 
-  // Child j is the node n (fragment bit m); a Leaf is held as its pair.
-  [[gnu::always_inline]] void node(std::uint32_t j, std::uint32_t m, Map&& n) {
+  // The next child is the node n (fragment bit m); a Leaf is held as its pair.
+  [[gnu::always_inline]] void node(std::uint32_t m, Map&& n) {
     if (n.kind() == Kind::Leaf) [[unlikely]] {
-      leafPair(j, n);
+      leafPair(n);
       return;
     }
     ::new (static_cast<void*>(subs() + ns_)) Map(std::move(n));
     ++ns_;
     nodes_ |= m;
   }
-  // Child j (fragment bit m) is the node n of a source branch, shared.
+  // The next child (fragment bit m) is the node n of a source branch, shared.
   void share(std::uint32_t m, const Map& n) {
     ::new (static_cast<void*>(subs() + ns_)) Map(n);
     ++ns_;
     nodes_ |= m;
   }
-  // Child j is the pair p of a source branch, which outlives `layOut`.
-  void pair(std::uint32_t j, const Pair* p) {
-    src_[np_++] = p;
-    mask_ |= std::uint32_t{1} << j;
-  }
-  // Child j is the pair of the Leaf n.
-  [[gnu::noinline]] void leafPair(std::uint32_t j, const Map& n) { ownPair(j, n.nodeHash(), n.leaf().key, n.leaf().value); }
-  // Child j is the new pair (h, k, v).
+  // The next child is the pair p of a source branch, which outlives `layOut`.
+  void pair(const Pair* p) { src_[np_++] = p; }
+  // The next child is the pair of the Leaf n.
+  [[gnu::noinline]] void leafPair(const Map& n) { ownPair(n.nodeHash(), n.leaf().key, n.leaf().value); }
+  // The next child is the new pair (h, k, v).
   template <class VV>
-  void ownPair(std::uint32_t j, Hash h, const K& k, VV&& v) {
+  void ownPair(Hash h, const K& k, VV&& v) {
     Pair* p = ::new (static_cast<void*>(owned() + no_)) Pair{h, L<K, V>{k, std::forward<VV>(v)}};
     ++no_;
     ownedMask_ |= std::uint32_t{1} << np_;
     src_[np_++] = p;
-    mask_ |= std::uint32_t{1} << j;
   }
 
   // The branch of the children gathered over the bitmap b.
   Map layOut(Bitmap b) {
-    Block* blk = Block::allocate(mask_, tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), b, nodes_);
-    Pair* out = blk->pairs();
+    const std::uint8_t tag = Block::tagFor(tagOf(b == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nodes_);
+    Block* blk = Block::allocateCounted(ns_, np_, tag, b, nodes_);
+    Pair* out = blk->pairsAfter(ns_);
     std::uint32_t made = 0;
     try {
       for (; made < np_; ++made) {
@@ -1125,7 +1125,7 @@ class GatheredBranch {
     Map* so = blk->subs();
     for (std::uint32_t k = 0; k < ns_; ++k) ::new (static_cast<void*>(so + k)) Map(std::move(subs()[k]));
     ns_ = 0;  // the handles moved out are empty: nothing left to release
-    return Map::adopt(blk);
+    return Map::adoptCounted(blk);
   }
   // The one child gathered, when it is a pair (as a new Leaf), a Leaf or a
   // Collision, in place of a branch; otherwise Empty.
@@ -1149,7 +1149,6 @@ class GatheredBranch {
   std::uint32_t ns_ = 0;
   std::uint32_t np_ = 0;
   std::uint32_t no_ = 0;
-  std::uint32_t mask_ = 0;
   std::uint32_t nodes_ = 0;
   std::uint32_t ownedMask_ = 0;
   const Pair* src_[maxChildren];
@@ -1164,7 +1163,8 @@ enum class BranchEdit : std::uint8_t { Replace, Insert, Remove };
 // only where a move cannot throw). When a copy throws, the pairs made are
 // destroyed and the exception passes on.
 template <class K, class V>
-inline void takePairs(InlinePair<K, V>* out, const InlinePair<K, V>* in, std::size_t n, bool move) {
+[[gnu::always_inline]] inline void takePairs(InlinePair<K, V>* out, const InlinePair<K, V>* in, std::size_t n,
+                                             bool move) {
   using Pair = InlinePair<K, V>;
   if constexpr (std::is_nothrow_move_constructible_v<Pair>) {
     if (move) {

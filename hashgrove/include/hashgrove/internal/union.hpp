@@ -125,9 +125,8 @@ class UnionWalk {
     const Map* ss2 = x2->subs();
     const Shift down = nextShift(s);
     Gathered g;
-    std::uint32_t j = 0;
     const Bitmap both = b1 & b2;
-    for (Bitmap r = b1 | b2; r != 0; r &= r - 1, ++j) {
+    for (Bitmap r = b1 | b2; r != 0; r &= r - 1) {
       const auto m = static_cast<std::uint32_t>(r & (~r + 1));
       if ((both & m) != 0) {
         const bool node1 = (nodes1 & m) != 0;
@@ -136,30 +135,30 @@ class UnionWalk {
           const Pair& p1 = *ps1++;
           const Pair& p2 = *ps2++;
           meetPairs(
-              down, Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { g.pair(j, &p1); },
-              [&](basis::Lazy<V>&& v) { g.ownPair(j, p1.hash, p1.pair.key, std::move(v)); },
-              [&](Map&& n) { g.node(j, m, std::move(n)); });
+              down, Met{p1.hash, p1.pair, &p1}, Met{p2.hash, p2.pair, &p2}, [&] { g.pair(&p1); },
+              [&](basis::Lazy<V>&& v) { g.ownPair(p1.hash, p1.pair.key, std::move(v)); },
+              [&](Map&& n) { g.node(m, std::move(n)); });
         } else if (!node1) {
           const Pair& p1 = *ps1++;
-          g.node(j, m, pairInto(down, Met{p1.hash, p1.pair, &p1}, true, *ss2++, false));
+          g.node(m, pairInto(down, Met{p1.hash, p1.pair, &p1}, true, *ss2++, false));
         } else if (!node2) {
           const Pair& p2 = *ps2++;
-          g.node(j, m, pairInto(down, Met{p2.hash, p2.pair, &p2}, false, *ss1++, false));
+          g.node(m, pairInto(down, Met{p2.hash, p2.pair, &p2}, false, *ss1++, false));
         } else {
           const Map& c1 = *ss1++;
           const Map& c2 = *ss2++;
-          g.node(j, m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
+          g.node(m, bothBranches(c1, c2) ? mergeBranches(down, c1, c2) : go(down, c1, false, c2, false));
         }
       } else if ((b1 & m) != 0) {
         if ((nodes1 & m) != 0) {
           g.share(m, *ss1++);
         } else {
-          g.pair(j, ps1++);
+          g.pair(ps1++);
         }
       } else if ((nodes2 & m) != 0) {
         g.share(m, *ss2++);
       } else {
-        g.pair(j, ps2++);
+        g.pair(ps2++);
       }
     }
     return g.layOut(b1 | b2);
@@ -323,12 +322,13 @@ class UnionWalk {
     const InlinePair<K, V>* held;
   };
 
-  // The pair a as child j of g: copied from its slot, or made from its fields.
-  static void put(Gathered& g, std::uint32_t j, const Met& a) {
+  // The pair a as the next child of g: copied from its slot, or made from
+  // its fields.
+  static void put(Gathered& g, const Met& a) {
     if (a.held != nullptr) {
-      g.pair(j, a.held);
+      g.pair(a.held);
     } else {
-      g.ownPair(j, a.hash, a.pair.key, a.pair.value);
+      g.ownPair(a.hash, a.pair.key, a.pair.value);
     }
   }
 
@@ -365,22 +365,22 @@ class UnionWalk {
     Map node;
     {
       Gathered two;
-      put(two, 0, m1 < m2 ? a : b);
-      put(two, 1, m1 < m2 ? b : a);
+      put(two, m1 < m2 ? a : b);
+      put(two, m1 < m2 ? b : a);
       node = two.layOut(m1 | m2);
     }
     while (d > s) {
       d -= bitsPerSubkey;
       const Bitmap m = mask(a.hash, d);
       Gathered one;
-      one.node(0, static_cast<std::uint32_t>(m), std::move(node));
+      one.node(static_cast<std::uint32_t>(m), std::move(node));
       node = one.layOut(m);
     }
     return node;
   }
 
   // The branch t (not loose) with its child at fragment bit m given by
-  // put(g, j, pair, sub) (pair or sub the child t has there, or neither):
+  // put(g, pair, sub) (pair or sub the child t has there, or neither):
   // the other children as they are, in one new block.
   template <class Put>
   Map rebuildAt(const Map& t, std::uint32_t m, Put&& putAt) {
@@ -391,21 +391,20 @@ class UnionWalk {
     const Map* ss = x->subs();
     const bool has = (x->fitBitmap() & m) != 0;
     Gathered g;
-    std::uint32_t j = 0;
-    for (Bitmap r = b; r != 0; r &= r - 1, ++j) {
+    for (Bitmap r = b; r != 0; r &= r - 1) {
       const auto f = static_cast<std::uint32_t>(r & (~r + 1));
       if (f == m) {
         if (!has) {
-          putAt(g, j, nullptr, nullptr);
+          putAt(g, nullptr, nullptr);
         } else if ((nodes & f) != 0) {
-          putAt(g, j, nullptr, ss++);
+          putAt(g, nullptr, ss++);
         } else {
-          putAt(g, j, ps++, nullptr);
+          putAt(g, ps++, nullptr);
         }
       } else if ((nodes & f) != 0) {
         g.share(f, *ss++);
       } else {
-        g.pair(j, ps++);
+        g.pair(ps++);
       }
     }
     return g.layOut(b);
@@ -421,19 +420,19 @@ class UnionWalk {
       case Kind::Full: {
         if (static_cast<const BranchBlock<K, V>*>(t.node())->isLoose()) return pairIntoLoose(s, a, pairIsLeft, t);
         const auto m = static_cast<std::uint32_t>(mask(h, s));
-        return rebuildAt(t, m, [&](Gathered& g, std::uint32_t j, const InlinePair<K, V>* cp, const Map* cs) {
+        return rebuildAt(t, m, [&](Gathered& g, const InlinePair<K, V>* cp, const Map* cs) {
           if (cs != nullptr) {
-            g.node(j, m, pairInto(nextShift(s), a, pairIsLeft, *cs, false));
+            g.node(m, pairInto(nextShift(s), a, pairIsLeft, *cs, false));
           } else if (cp != nullptr) {
             const Met c{cp->hash, cp->pair, cp};
             const Met& l = pairIsLeft ? a : c;
             const Met& r = pairIsLeft ? c : a;
             meetPairs(
-                nextShift(s), l, r, [&] { put(g, j, l); },
-                [&](basis::Lazy<V>&& v) { g.ownPair(j, l.hash, l.pair.key, std::move(v)); },
-                [&](Map&& n) { g.node(j, m, std::move(n)); });
+                nextShift(s), l, r, [&] { put(g, l); },
+                [&](basis::Lazy<V>&& v) { g.ownPair(l.hash, l.pair.key, std::move(v)); },
+                [&](Map&& n) { g.node(m, std::move(n)); });
           } else {
-            put(g, j, a);
+            put(g, a);
           }
         });
       }
