@@ -610,9 +610,10 @@ class HashMap {
     n->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(next)));
   }
   // Frees p and every node only it kept alive, with a loop. The dead nodes
-  // waiting to be freed go on a small stack here and, past its room (only
-  // a deep damaged trie gets there), on a list chained through their words
-  // (see `pend`): the stack used is bounded and nothing allocates.
+  // waiting to be freed go on a small stack here (a map of a million keys
+  // dropped whole has up to about a hundred waiting) and, past its room, on
+  // a list chained through their words (see `pend`): the stack used is
+  // bounded and nothing allocates.
   static void destroy(array::BlockHeader* p) noexcept {
     constexpr std::size_t kRoom = 128;
     array::BlockHeader* room[kRoom];
