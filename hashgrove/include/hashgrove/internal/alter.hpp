@@ -123,26 +123,21 @@ HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> an
 // the persistent walk below the branches held once, a pair such a branch
 // holds edited where it is held.
 template <class K, class V>
-struct InsertKeyExistsStep {
+struct InsertKeyExistsStep : NoGrowth {
   std::int64_t p;
   Hash h;
   const K& k;
   const basis::Lazy<V>& x;
-  static bool onPath(Bitmap, Bitmap, std::size_t i, std::size_t n) noexcept { return i < n; }
-  static bool absent(HashMap<K, V>&, Bitmap, std::size_t, Shift) noexcept { return false; }
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, insertKeyExistsWalk<K, V>(p, bitsFrom(h, s), k, x, slot));
   }
   bool atPair(const PairInOwnBranch<K, V>& at) const { return at.withPair(at.hash(), k, x); }
-  static void settle(HashMap<K, V>&, std::size_t, Bitmap, bool) noexcept {}
 };
 
 template <class K, class V>
-struct DeleteKeyExistsStep {
+struct DeleteKeyExistsStep : NoGrowth {
   std::int64_t p;
   Hash h;
-  static bool onPath(Bitmap, Bitmap, std::size_t i, std::size_t n) noexcept { return i < n; }
-  static bool absent(HashMap<K, V>&, Bitmap, std::size_t, Shift) noexcept { return false; }
   bool atEnd(HashMap<K, V>& slot, Shift s) const {
     return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot).node());
   }
@@ -182,12 +177,12 @@ HashMap<K, V> decideInPlace(const LookupHit<V>& found, std::optional<basis::Lazy
     return std::move(m);
   }
   if (!answer) {
-    DeleteKeyExistsStep<K, V> step{found.position, h};
+    DeleteKeyExistsStep<K, V> step{{}, found.position, h};
     editInPlace(m, h, 0, step);
     return std::move(m);
   }
   if (basis::identical(*answer, *found.value)) return std::move(m);
-  InsertKeyExistsStep<K, V> step{found.position, h, k, *answer};
+  InsertKeyExistsStep<K, V> step{{}, found.position, h, k, *answer};
   editInPlace(m, h, 0, step);
   return std::move(m);
 }
