@@ -209,6 +209,23 @@ TEST(PositionSteeredWorkers, BrokenPreconditionsStayInsideTheArrays) {
   EXPECT_TRUE(ptrEq(insertKeyExists<Key, int>(-1, 31, key(31), 0, damagedFull), damagedFull));
 }
 
+// A hash whose fragment a branch lacks, below one it has, leads to no child:
+// the walks leave the map as it is (the child at that position is another
+// fragment's).
+TEST(PositionSteeredWorkers, AFragmentTheBranchLacksLeavesTheMap) {
+  Fixture f;  // fragments 1 (a pair) and 9 (a bucket)
+  const Map pairsOnly = insert(key(9), 9, insert(key(1), 1, Map()));
+  for (const Map& m : {f.m, pairsOnly}) {
+    for (Hash h : {Hash{0}, Hash{5}}) {
+      SCOPED_TRACE(h);
+      EXPECT_TRUE(ptrEq(insertKeyExists<Key, int>(0, h, key(5, h), 0, m), m));
+      EXPECT_TRUE(ptrEq(insertKeyExists<Key, int>(-1, h, key(5, h), 0, m), m));
+      EXPECT_TRUE(ptrEq(deleteKeyExists<Key, int>(0, h, key(5, h), m), m));
+      EXPECT_TRUE(ptrEq(deleteKeyExists<Key, int>(-1, h, key(5, h), m), m));
+    }
+  }
+}
+
 TEST(InsertWith, StoresADeferredCombinationOfNewAndOld) {
   Fixture f;
   int calls = 0;

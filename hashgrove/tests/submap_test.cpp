@@ -85,6 +85,19 @@ TEST(Submap, ADamagedBranchIsReadNoFurtherThanItsChildren) {
   EXPECT_EQ(report, "");
 }
 
+// A key of one map looked up in the other's damaged branch, at a slot of
+// its bitmap past its children, finds nothing there: the search reads no
+// handle past the branch's children.
+TEST(Submap, AKeyAtADamagedBranchsEmptySlotIsNotFound) {
+  const Map loose = BitmapIndexed<Key, int>(0b111, array::singleton(singleton(key(0), 0)));
+  ASSERT_TRUE(isLooseBranch(loose));
+  for (std::int64_t id : {1, 2}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(isSubmapOf(singleton(key(id), 0), loose));
+  }
+  EXPECT_TRUE(isSubmapOf(singleton(key(0), 0), loose));
+}
+
 TEST(Submap, ThePredicateSeesTheFirstMapsValueFirst) {
   auto atMost = [](int x, int y) { return x <= y; };
   EXPECT_TRUE(isSubmapOfBy(atMost, mapOf({{key(1), 1}}), mapOf({{key(1), 2}})));

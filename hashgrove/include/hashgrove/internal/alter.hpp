@@ -45,12 +45,13 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
     case Kind::Full: {
       const Bitmap b = t.bitmap();
       const Hash f = w & subkeyMask;
-      const auto i = t.kind() == Kind::Full ? static_cast<std::size_t>(f)
-                                            : static_cast<std::size_t>(sparseIndex(b, Bitmap{1} << f));
+      const Bitmap bit = Bitmap{1} << f;
+      // A fragment the bitmap lacks leads to no child.
+      if (t.kind() == Kind::BitmapIndexed && (b & bit) == 0) return t;
+      const auto i = t.kind() == Kind::Full ? static_cast<std::size_t>(f) : static_cast<std::size_t>(sparseIndex(b, bit));
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
       const auto at = static_cast<std::int64_t>(i);
       const std::uint8_t tag = tagOf(t.kind());
-      const Bitmap bit = Bitmap{1} << f;
       if (t.childIsPair(at, bit)) {
         return editBranchPair<K, V>(t, BranchEdit::Replace, i, t.pairChild(at, bit).hash, k, x, tag, b,
                                     static_cast<std::uint32_t>(bit));
@@ -81,6 +82,7 @@ Pruned<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t)
       const bool full = t.kind() == Kind::Full;
       const Bitmap b = t.bitmap();
       const Bitmap bit = Bitmap{1} << (w & subkeyMask);
+      if (!full && (b & bit) == 0) return {t};  // no child there
       const auto i = full ? static_cast<std::size_t>(w & subkeyMask) : static_cast<std::size_t>(sparseIndex(b, bit));
       if (i >= static_cast<std::size_t>(t.childCount())) return {t};
       const auto at = static_cast<std::int64_t>(i);

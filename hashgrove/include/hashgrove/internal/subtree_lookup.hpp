@@ -30,6 +30,7 @@ const basis::Lazy<V>* lookupInSubtree(Hash h, const K& k, const HashMap<K, V>& s
           if ((b & m) == 0) return nullptr;
           j = sparseIndex(b, m);
         }
+        if (pastChildren(*t, static_cast<std::size_t>(j))) return nullptr;  // a damaged branch's empty slot
         if (t->childIsPair(j, m)) {
           const InlinePair<K, V>& p = t->pairChild(j, m);
           if (p.hash == h && k == p.pair.key) return &p.pair.value;
