@@ -48,7 +48,8 @@ HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basi
       const Bitmap bit = Bitmap{1} << f;
       // A fragment the bitmap lacks leads to no child.
       if (t.kind() == Kind::BitmapIndexed && (b & bit) == 0) return t;
-      const auto i = t.kind() == Kind::Full ? static_cast<std::size_t>(f) : static_cast<std::size_t>(sparseIndex(b, bit));
+      const auto i =
+          t.kind() == Kind::Full ? static_cast<std::size_t>(f) : static_cast<std::size_t>(sparseIndex(b, bit));
       if (i >= static_cast<std::size_t>(t.childCount())) return t;
       const auto at = static_cast<std::int64_t>(i);
       const std::uint8_t tag = tagOf(t.kind());
