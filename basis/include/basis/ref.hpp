@@ -15,28 +15,32 @@
 // object was made as: a `Ref<Base>` made from a `Ref<Derived>` frees a
 // `Derived`.
 //
-// Freeing is flat: an object whose count reaches zero is freed by a loop on
-// its thread, never by a recursion, so a chain of any length (each object
-// holding the next) is freed in constant stack, with no allocation, no stack
+// Freeing is flat, and there is one way to free: every counted object of the
+// family (basis's cells, hashgrove's nodes and arrays, scriblet's text
+// blocks, juxtor's and knotloom's nodes) is freed through `destroyCounted`
+// below, by a loop on its thread, never by a recursion, so a chain of any
+// length (each object holding the next, through any of the family's
+// containers) is freed in constant stack, with no allocation, no stack
 // segment and no thread-local that has a destructor. It works anywhere: in a
 // global's or a thread_local's destructor at exit or at thread end, in a key
 // destructor, on a small thread stack, while memory has run out.
 //
 // How: the object that reaches zero goes on the thread's list of pending
 // objects, linked through its header's word (the object is dead: its type no
-// longer reads the word). The outermost drop on the thread (none is running
-// further up its stack) frees it, then pops and frees pending objects until
-// the list is empty; an object freed there drops what it holds, and those
-// objects only join the list. Order: the dropped object's destructor runs to
-// its end first; then the pending objects are freed last pushed first, so the
-// objects an object held are freed (each with everything only it held, depth
-// first) before the objects pushed before it. Every destructor, including
-// those of user closures held by deferred values, has run when the outermost
-// drop returns.
+// longer reads the word; a type that needs what the word held keeps it in
+// the count's bytes first, see `keepAtDeath`). The outermost drop on the
+// thread (none is running further up its stack) frees it, then pops and
+// frees pending objects until the list is empty; an object freed there drops
+// what it holds, and those objects only join the list. Order: the dropped
+// object's destructor runs to its end first; then the pending objects are
+// freed last pushed first, so the objects an object held are freed (each
+// with everything only it held, depth first) before the objects pushed
+// before it. Every destructor, including those of user closures held by
+// deferred values, has run when the outermost drop returns.
 //
-// An object that holds no counted object (a text's bytes, say) may skip the
-// list: its owner frees it directly once `release()` says it was the last
-// reference.
+// An object that holds no counted object (a text's bytes, say) says so
+// (`kHoldsNoCounted`): it is freed at once when no free is running on the
+// thread, without the loop, and waits on the list like any other when one is.
 
 #include <atomic>
 #include <cstddef>
@@ -159,11 +163,13 @@ class RefCounted {
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
-  // Once the count has reached zero, its four bytes are the free's own: a
-  // type that frees its objects with a loop of its own may keep there what
-  // the word held before it became the pending link.
-  void setDeadNote(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
-  std::uint32_t deadNote() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  // Once the count has reached zero, its four bytes are the free's own. A
+  // type whose free reads what its header word held declares
+  // `void keepAtDeath() const noexcept`, which `destroyCounted` calls as the
+  // count reaches zero, before the word becomes the pending link: it keeps
+  // there what its free needs (`setKept`), and its free reads it (`kept`).
+  void setKept(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
+  std::uint32_t kept() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
  private:
   template <class T>
@@ -207,6 +213,14 @@ void destroyCounted(T* p) noexcept {
   using U = std::remove_cv_t<T>;
   if constexpr (std::is_base_of_v<RefCounted, U>) {
     auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+    if constexpr (requires(const U& u) { u.keepAtDeath(); }) static_cast<const U*>(p)->keepAtDeath();
+    ref_detail::Drain& d = ref_detail::drain;
+    if constexpr (requires { requires U::kHoldsNoCounted; }) {
+      if (!d.running) {
+        ref_detail::freeCounted<U>(q);
+        return;
+      }
+    }
     if (q->free_ == 0) [[unlikely]] {
       try {
         q->recordFreeAs<U>();
@@ -215,7 +229,6 @@ void destroyCounted(T* p) noexcept {
         return;
       }
     }
-    ref_detail::Drain& d = ref_detail::drain;
     if (d.running) {
       q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
       d.pending = q;

@@ -21,6 +21,7 @@
 // use the unchecked forms in `array::detail`, which assert in debug builds.
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cassert>
 #include <cstddef>
@@ -72,20 +73,39 @@ class BlockHeader : public basis::RefCounted {
   // True when the caller's reference is the only one: the block may be
   // written. The empty node, the one block with tag 0, is the one immortal
   // block; testing the tag, which a trie walk has already read, costs less
-  // than testing the immortal flag.
-  bool isUnique() const noexcept { return tag() != kEmptyTag && useCount() == 1; }
+  // than testing the immortal flag (RefCounted::isUnique).
+  bool isHeldOnce() const noexcept { return tag() != kEmptyTag && useCount() == 1; }
 
   // The node kind, or kPlainArrayTag.
   std::uint8_t tag() const noexcept { return headerByte(); }
   void setTag(std::uint8_t tag) noexcept { setHeaderByte(tag); }
   // A branch's bitmap and nodeMap, the low half of a leaf's or bucket's hash,
-  // 0 otherwise. Once the count reaches zero it links the block into a list
-  // of blocks waiting to be freed, and `deadNote` keeps what the free needs
-  // of it.
+  // 0 otherwise. Once the count reaches zero it is basis's pending link.
   std::uint64_t word() const noexcept { return headerWord(); }
   void setWord(std::uint64_t word) noexcept { setHeaderWord(word); }
-  void setDeadNote(std::uint32_t note) const noexcept { RefCounted::setDeadNote(note); }
-  std::uint32_t deadNote() const noexcept { return RefCounted::deadNote(); }
+
+  // Called by basis as the count reaches zero, before the word becomes the
+  // pending link: a branch keeps what its free needs of its masks in the
+  // count's bytes (`deadCounts`), every other block needs nothing of its word.
+  void keepAtDeath() const noexcept {
+    const std::uint8_t t = tag();
+    if ((t & 1u) != 0 && t != kPlainArrayTag) {
+      // A branch that fits its bitmap (the odd tags): its handles and pairs.
+      const auto bitmap = static_cast<std::uint32_t>(word());
+      const auto nodes = static_cast<std::uint32_t>(word() >> 32);
+      setKept(static_cast<std::uint32_t>(std::popcount(nodes)) |
+              static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8);
+    } else if (t == kLooseBitmapIndexedTag || t == kLooseFullTag) {
+      // A loose branch: its count of handles, and no pairs.
+      setKept(static_cast<std::uint32_t>(word()));
+    }
+  }
+  // What keepAtDeath kept: a dead branch's count of handles, and (fitting
+  // branches) pairs above bit 8.
+  std::uint32_t deadCounts() const noexcept { return kept(); }
+
+  static constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
+  static constexpr std::uint8_t kLooseFullTag = 8;
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -277,17 +297,16 @@ class Array {
   const slot_type* end() const noexcept { return data() + size(); }
   block_type* block() const noexcept { return b_; }
   // True when this handle is the only reference to the block.
-  bool isUnique() const noexcept { return b_->isUnique(); }
+  bool isUnique() const noexcept { return b_->isHeldOnce(); }
   // Gives up the block without releasing it (for a caller that adopts it).
   block_type* detach() noexcept { return std::exchange(b_, nullptr); }
 
  private:
   explicit Array(block_type* b) noexcept : b_(b) { b_->retain(); }
-  // The last reference frees the block and its slots at once, as the block
-  // records; what the slots hold is freed by their own types' loops (a
-  // node's children by the trie's, a deferred value's by basis's).
+  // The last reference frees the block and its slots through basis's one
+  // loop (basis::destroyCounted), which queues what the slots drop.
   static void drop(block_type* b) noexcept {
-    if (b != nullptr && b->release()) block_type::destroy(b);
+    if (b != nullptr && b->release()) basis::destroyCounted(b);
   }
   // Null only when moved from or detached.
   block_type* b_;
@@ -422,7 +441,7 @@ class MArray {
 
  private:
   void reset() noexcept {
-    if (b_) block_type::destroy(std::exchange(b_, nullptr));
+    if (b_) basis::destroyCounted(std::exchange(b_, nullptr));
   }
   block_type* b_ = nullptr;
 };

@@ -24,10 +24,10 @@ namespace detail {
 
 // The block of a text: basis's counted header, whose word holds the byte
 // count, then the bytes in the same allocation. A block holds no counted
-// object, so a text frees its block directly, never through basis's list of
-// pending frees.
+// object: basis frees it at once unless a free is running on the thread.
 class Block : public basis::RefCounted {
  public:
+  static constexpr bool kHoldsNoCounted = true;
   struct ImmortalTag {};
   // A fresh block of n bytes under one reference.
   explicit Block(std::size_t n) noexcept : RefCounted(0, n, 1) {}
@@ -100,10 +100,10 @@ class ShortText {
  private:
   explicit ShortText(detail::Block* b) noexcept : b_(b) {}
   static void retain(detail::Block* b) noexcept { b->retain(); }
-  // The last holder frees the block (without a locked decrement when its
-  // count is one: see basis::RefCounted::release).
+  // The last holder frees the block through basis (without a locked
+  // decrement when its count is one: see basis::RefCounted::release).
   static void release(detail::Block* b) noexcept {
-    if (b->release()) detail::freeBlock(b);
+    if (b->release()) basis::destroyCounted(b);
   }
 
   detail::Block* b_;
