@@ -199,6 +199,7 @@ void freeCounted(RefCounted* q) noexcept {
     delete t;
   }
 }
+
 }  // namespace ref_detail
 
 // Frees an object whose count reached zero, by its free record (written from
@@ -245,9 +246,76 @@ void destroyCounted(T* p) noexcept {
   }
 }
 
+// Says that a handle takes over a reference its maker already holds.
+struct AdoptRef {
+  explicit AdoptRef() = default;
+};
+inline constexpr AdoptRef adoptRef{};
+
+// The policy of a handle that may be null (`Ref`, `hashgrove`'s arrays): an
+// empty handle holds null, and the last reference frees the target as a T.
+template <class T>
+struct NullableHandle {
+  static constexpr bool kNullable = true;
+  static constexpr T* empty() noexcept { return nullptr; }
+  static void release(T* p) noexcept {
+    if (p->release()) destroyCounted(p);
+  }
+};
+
+// The logic every counted handle of the family shares (basis::Ref, the map's
+// root, hashgrove's arrays, scriblet's texts): a copy takes a reference, a
+// move leaves the handle empty, and the last reference frees the target
+// through destroyCounted. The policy says what an empty handle holds
+// (`empty()`: null, or an immortal constant that copies and drops never
+// count) and how the last reference frees (`release`). Never throws.
+template <class T, class Policy = NullableHandle<T>>
+class CountedHandle {
+ public:
+  constexpr CountedHandle() noexcept : p_(Policy::empty()) {}
+  // Takes over p with the reference the caller holds for it.
+  constexpr CountedHandle(T* p, AdoptRef) noexcept : p_(p) {}
+  CountedHandle(const CountedHandle& o) noexcept : p_(o.p_) { take(p_); }
+  CountedHandle(CountedHandle&& o) noexcept : p_(std::exchange(o.p_, Policy::empty())) {}
+  CountedHandle& operator=(const CountedHandle& o) noexcept {
+    take(o.p_);
+    drop(std::exchange(p_, o.p_));
+    return *this;
+  }
+  CountedHandle& operator=(CountedHandle&& o) noexcept {
+    if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, Policy::empty())));
+    return *this;
+  }
+  ~CountedHandle() { drop(p_); }
+
+  // The target (the empty one for an empty handle).
+  T* get() const noexcept { return p_; }
+  // Gives up the reference without releasing it; the handle is left empty.
+  T* detach() noexcept { return std::exchange(p_, Policy::empty()); }
+  // Releases the reference; the handle is empty before the target is freed,
+  // so the target's destructor may read it or assign to it.
+  void reset() noexcept { drop(std::exchange(p_, Policy::empty())); }
+
+ private:
+  static void take(T* p) noexcept {
+    if constexpr (Policy::kNullable) {
+      if (p) p->retain();
+    } else {
+      p->retain();  // an immortal target is not counted
+    }
+  }
+  // Inlined where a handle dies: an empty handle costs one compare.
+  [[gnu::always_inline]] static void drop(T* p) noexcept {
+    if (p != Policy::empty()) Policy::release(p);
+  }
+  T* p_;
+};
+
 // A shared reference to a counted object; null when default-constructed.
 template <class T>
-class Ref {
+class Ref : public CountedHandle<T> {
+  using Base = CountedHandle<T>;
+
  public:
   constexpr Ref() noexcept = default;
   constexpr Ref(std::nullptr_t) noexcept {}
@@ -257,62 +325,56 @@ class Ref {
   // table full.
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  explicit Ref(U* p) : p_(p) {
-    if (p_) {
-      recordFree<U>(p);
-      p_->retain();
-    }
-  }
-  Ref(const Ref& o) noexcept : p_(o.p_) {
-    if (p_) p_->retain();
-  }
-  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  explicit Ref(U* p) : Base(takeNew(p), adoptRef) {}
+  Ref(const Ref&) noexcept = default;
+  Ref(Ref&&) noexcept = default;
   // Shares o's target, which keeps the free record it was made with.
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
-    if (p_) p_->retain();
-  }
+  Ref(const Ref<U>& o) noexcept : Base(share(o.get()), adoptRef) {}
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
-  ~Ref() { reset(); }
-
-  Ref& operator=(Ref o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
+  Ref(Ref<U>&& o) noexcept : Base(o.detach(), adoptRef) {}
+  // The Ref is null before its target is freed.
+  ~Ref() { this->reset(); }
+  Ref& operator=(const Ref&) noexcept = default;
+  Ref& operator=(Ref&&) noexcept = default;
 
   // Adopts p whose count the caller has already raised for this reference
   // (writing its free record from T if it has none).
   static Ref adopt(T* p) {
     if (p) recordFree<T>(p);
-    Ref r;
-    r.p_ = p;
-    return r;
+    return Ref(p, adoptRef);
   }
-  // Gives up the reference without releasing it.
-  T* detach() noexcept { return std::exchange(p_, nullptr); }
+  // detach(): gives up the reference without releasing it. reset():
+  // releases it; the last one frees the target (destroyCounted: O(1)
+  // stack, no allocation, never throws), the Ref null before any destructor
+  // runs. get(): the target. (From CountedHandle.)
 
-  // Releases the reference; the last one frees the target (destroyCounted:
-  // O(1) stack, no allocation, never throws). The Ref is null before any
-  // destructor runs, so a destructor may read it or assign to it.
-  void reset() noexcept {
-    T* p = std::exchange(p_, nullptr);
-    if (p && p->release()) destroyCounted(p);
-  }
-
-  T* get() const noexcept { return p_; }
-  T& operator*() const noexcept { return *p_; }
-  T* operator->() const noexcept { return p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T& operator*() const noexcept { return *this->get(); }
+  T* operator->() const noexcept { return this->get(); }
+  explicit operator bool() const noexcept { return this->get() != nullptr; }
   // True when this is the only reference to the target.
-  bool isUnique() const noexcept { return p_ && p_->isUnique(); }
+  bool isUnique() const noexcept { return this->get() && this->get()->isUnique(); }
 
-  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
-  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
 
  private:
+  Ref(T* p, AdoptRef) noexcept : Base(p, adoptRef) {}
+  template <class U>
+  static U* takeNew(U* p) {
+    if (p) {
+      recordFree<U>(p);
+      p->retain();
+    }
+    return p;
+  }
+  template <class U>
+  static U* share(U* p) noexcept {
+    if (p) p->retain();
+    return p;
+  }
   // Writes the free record of a fresh p made as U; when the table is full,
   // frees p and throws.
   template <class U>
@@ -326,7 +388,6 @@ class Ref {
       }
     }
   }
-  T* p_ = nullptr;
 };
 
 // A new object of type T under a first reference.

@@ -276,40 +276,30 @@ class Array {
   using slot_type = Slot<E>;
   using block_type = Block<slot_type>;
 
-  // The empty array.
-  Array() : b_(block_type::allocate(0)) { b_->retain(); }
-  Array(const Array& o) noexcept : b_(o.b_) { b_->retain(); }
-  Array(Array&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-  Array& operator=(Array o) noexcept {
-    std::swap(b_, o.b_);
-    return *this;
-  }
-  ~Array() { drop(b_); }
+  // The empty array. A copy shares the block; the last handle frees it
+  // through basis's one loop, which queues what the slots drop
+  // (basis::CountedHandle). A moved-from or detached array holds no block
+  // and may only be assigned or destroyed.
+  Array() : Array(block_type::allocate(0)) {}
 
   // Adopts a finished block that is under no reference yet.
   static Array adopt(block_type* b) noexcept { return Array(b); }
   // Shares a block that is already referenced elsewhere (a node's children).
   static Array share(block_type* b) noexcept { return Array(b); }
 
-  std::int64_t size() const noexcept { return b_->length; }
-  const slot_type* data() const noexcept { return b_->slots(); }
+  std::int64_t size() const noexcept { return block()->length; }
+  const slot_type* data() const noexcept { return block()->slots(); }
   const slot_type* begin() const noexcept { return data(); }
   const slot_type* end() const noexcept { return data() + size(); }
-  block_type* block() const noexcept { return b_; }
+  block_type* block() const noexcept { return h_.get(); }
   // True when this handle is the only reference to the block.
-  bool isUnique() const noexcept { return b_->isHeldOnce(); }
+  bool isUnique() const noexcept { return block()->isHeldOnce(); }
   // Gives up the block without releasing it (for a caller that adopts it).
-  block_type* detach() noexcept { return std::exchange(b_, nullptr); }
+  block_type* detach() noexcept { return h_.detach(); }
 
  private:
-  explicit Array(block_type* b) noexcept : b_(b) { b_->retain(); }
-  // The last reference frees the block and its slots through basis's one
-  // loop (basis::destroyCounted), which queues what the slots drop.
-  static void drop(block_type* b) noexcept {
-    if (b != nullptr && b->release()) basis::destroyCounted(b);
-  }
-  // Null only when moved from or detached.
-  block_type* b_;
+  explicit Array(block_type* b) noexcept : h_(b, basis::adoptRef) { b->retain(); }
+  basis::CountedHandle<block_type> h_;
 };
 
 // `unArray`: the array's storage (the block, shared with the handle).

@@ -450,6 +450,7 @@ struct NodeFree final : BlockHeader {
       }
       return;
     }
+    static_assert(sizeof(HashMap<K, V>) == sizeof(BlockHeader*), "a child handle is its node's address");
     auto* b = static_cast<BranchBlock<K, V>*>(n);
     BlockHeader* const* c = reinterpret_cast<BlockHeader* const*>(b->subs());
     // The children of a node freed after a persistent update are mostly
@@ -489,6 +490,19 @@ struct NodeFree final : BlockHeader {
   }
 };
 
+// The policy of a map's root handle (basis::CountedHandle): an empty map
+// holds the shared empty node, and the last reference hands the node to
+// basis's one loop, which frees it as NodeFree says. The release is out of
+// line, so that a handle's death inlines one compare.
+template <class K, class V>
+struct RootHandle {
+  static constexpr bool kNullable = false;
+  static constexpr BlockHeader* empty() noexcept { return &emptyNode; }
+  [[gnu::noinline]] static void release(BlockHeader* p) noexcept {
+    if (p->release()) basis::destroyCounted(static_cast<NodeFree<K, V>*>(p));
+  }
+};
+
 // Q looks keys of type K up without building a K: K names a probe type in
 // basis::TransparentKey and Q converts to it (a std::string_view or a string
 // literal for std::string keys). A K itself takes the plain overloads.
@@ -511,20 +525,9 @@ class HashMap {
   using mapped_type = V;
   using pair_type = L<K, V>;
 
-  // The empty map.
-  HashMap() noexcept : p_(&detail::emptyNode) {}
-  HashMap(const HashMap& o) noexcept : p_(o.p_) { p_->retain(); }
-  HashMap(HashMap&& o) noexcept : p_(std::exchange(o.p_, &detail::emptyNode)) {}
-  HashMap& operator=(const HashMap& o) noexcept {
-    o.p_->retain();
-    drop(std::exchange(p_, o.p_));
-    return *this;
-  }
-  HashMap& operator=(HashMap&& o) noexcept {
-    if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, &detail::emptyNode)));
-    return *this;
-  }
-  ~HashMap() { drop(p_); }
+  // The empty map. A copy shares the root node; the last handle frees it
+  // (basis::CountedHandle; a moved-from map is empty).
+  HashMap() noexcept = default;
 
   // The members below forward to the free operations and are defined in
   // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
@@ -563,11 +566,11 @@ class HashMap {
   TrieIterator<K, V, detail::AsStoredPair<K, V>> end() const noexcept;
 
   // --- the node ---
-  Kind kind() const noexcept { return detail::kindOfTag(p_->tag()); }
+  Kind kind() const noexcept { return detail::kindOfTag(root()->tag()); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
   Bitmap bitmap() const noexcept { return branch()->bitmap(); }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return detail::splitHashOf(p_); }
+  Hash nodeHash() const noexcept { return detail::splitHashOf(root()); }
   // BitmapIndexed, Full: the children. A pair held in the branch is seen
   // as a Leaf: `child(i)` then makes one (a new node holding copies of the
   // key and of the stored value).
@@ -607,7 +610,7 @@ class HashMap {
     return b->subs()[std::popcount(b->nodeMap() & static_cast<std::uint32_t>(f - 1))];
   }
   // Leaf: the pair.
-  const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(p_))->pair; }
+  const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(root()))->pair; }
   // Collision: the pairs.
   std::int64_t bucketSize() const noexcept { return bucketBlock()->length; }
   const L<K, V>* bucket() const noexcept { return bucketBlock()->slots(); }
@@ -619,8 +622,8 @@ class HashMap {
   }
 
   // The node itself: identity, and the right to write in place.
-  const array::BlockHeader* node() const noexcept { return p_; }
-  bool isUniqueNode() const noexcept { return p_->isHeldOnce(); }
+  const array::BlockHeader* node() const noexcept { return root(); }
+  bool isUniqueNode() const noexcept { return root()->isHeldOnce(); }
 
   // Takes over a node under no reference yet (count 0) or already counted for
   // this handle (`adoptCounted`).
@@ -633,16 +636,16 @@ class HashMap {
   // Mutable access for a holder of the only reference (building and editing
   // in place): child i, a node.
   HashMap& mutableSub(std::int64_t i) noexcept {
-    HASHGROVE_ASSERT(p_->isHeldOnce());
+    HASHGROVE_ASSERT(root()->isHeldOnce());
     return const_cast<HashMap&>(subChild(i));
   }
   HashMap& mutableSub(std::int64_t i, Bitmap f) noexcept {
-    HASHGROVE_ASSERT(p_->isHeldOnce());
+    HASHGROVE_ASSERT(root()->isHeldOnce());
     return const_cast<HashMap&>(subChild(i, f));
   }
 
  private:
-  explicit HashMap(array::BlockHeader* p) noexcept : p_(p) {}
+  explicit HashMap(array::BlockHeader* p) noexcept : h_(p, basis::adoptRef) {}
   // The node as the block its kind says it is. The empty barrier hides from
   // the optimiser that a handle may point at the static empty node,
   // which no caller reads as a branch, bucket or leaf (the kind is tested
@@ -653,25 +656,15 @@ class HashMap {
   }
   const detail::BranchBlock<K, V>* branch() const noexcept {
     HASHGROVE_ASSERT(kind() == Kind::BitmapIndexed || kind() == Kind::Full);
-    return static_cast<const detail::BranchBlock<K, V>*>(opaque(p_));
+    return static_cast<const detail::BranchBlock<K, V>*>(opaque(root()));
   }
   const detail::BucketBlock<K, V>* bucketBlock() const noexcept {
     HASHGROVE_ASSERT(kind() == Kind::Collision);
-    return static_cast<const detail::BucketBlock<K, V>*>(opaque(p_));
+    return static_cast<const detail::BucketBlock<K, V>*>(opaque(root()));
   }
-  // Inlined where a handle dies, so that a moved-from handle (the static
-  // empty node) costs one compare; the count is dropped out of line. The
-  // explicit test also keeps the compiler from following such a handle into
-  // the free.
-  [[gnu::always_inline]] static void drop(array::BlockHeader* p) noexcept {
-    if (p != &detail::emptyNode) release(p);
-  }
-  // The last reference hands the node to basis's one loop, which frees it
-  // (detail::NodeFree) and, after it, the nodes only it kept alive.
-  [[gnu::noinline]] static void release(array::BlockHeader* p) noexcept {
-    if (p->release()) basis::destroyCounted(static_cast<detail::NodeFree<K, V>*>(p));
-  }
-  array::BlockHeader* p_;
+  array::BlockHeader* root() const noexcept { return h_.get(); }
+
+  basis::CountedHandle<array::BlockHeader, detail::RootHandle<K, V>> h_;
 };
 
 }  // namespace containers
