@@ -65,7 +65,7 @@ struct SetTree {
   std::int64_t level = 0;
   hashgrove::set::HashSet<SetTree> kids;
   MarkerRef mark;
-  friend bool operator==(const SetTree& a, const SetTree& b) { return a.level == b.level; }
+  bool operator==(const SetTree& o) const { return level == o.level; }
 };
 
 }  // namespace
