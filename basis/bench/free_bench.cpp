@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -48,16 +49,25 @@ basis::expr::Exp apps(Int depth) {
   return e;
 }
 
+// The yardstick: a std::list of as many elements, destroyed.
+std::list<Int> stdList(Int depth) {
+  std::list<Int> xs;
+  for (Int i = 0; i < depth; ++i) xs.push_front(i);
+  return xs;
+}
+
 using free_timing::freeChain;
 
 void BM_FreeCells(benchmark::State& state) { freeChain(state, cells); }
 void BM_FreeList(benchmark::State& state) { freeChain(state, list); }
 void BM_FreeMaps(benchmark::State& state) { freeChain(state, maps); }
 void BM_FreeExp(benchmark::State& state) { freeChain(state, apps); }
+void BM_FreeStdList(benchmark::State& state) { freeChain(state, stdList); }
 
 BENCHMARK(BM_FreeCells)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeMaps)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeExp)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeStdList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

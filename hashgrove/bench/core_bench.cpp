@@ -267,6 +267,20 @@ void Combine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Dropping a whole map of n keys held once (built afresh, outside the
+// timed region).
+template <class Impl, class KK>
+void Drop(benchmark::State& state) {
+  const auto ps = pairsOf(keys<KK>(state.range(0)).present);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = Impl::build(ps);
+    state.ResumeTiming();
+    { auto gone = std::move(m); }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Bytes the allocator has handed out now.
 std::int64_t allocatedBytes() {
   const struct mallinfo2 mi = mallinfo2();
@@ -305,6 +319,7 @@ void registerAll() {
   reg("Iterate", Iterate<Impl, KK>, false);
   reg("Union", Combine<Impl, KK, true>, false);
   reg("Intersection", Combine<Impl, KK, false>, false);
+  reg("Drop", Drop<Impl, KK>, false);
   reg("Memory", Memory<Impl, KK>, false)->Iterations(1);
 }
 

@@ -15,28 +15,32 @@
 // object was made as: a `Ref<Base>` made from a `Ref<Derived>` frees a
 // `Derived`.
 //
-// Freeing is flat: an object whose count reaches zero is freed by a loop on
-// its thread, never by a recursion, so a chain of any length (each object
-// holding the next) is freed in constant stack, with no allocation, no stack
+// Freeing is flat, and there is one way to free: every counted object of the
+// family (basis's cells, hashgrove's nodes and arrays, scriblet's text
+// blocks, juxtor's and knotloom's nodes) is freed through `destroyCounted`
+// below, by a loop on its thread, never by a recursion, so a chain of any
+// length (each object holding the next, through any of the family's
+// containers) is freed in constant stack, with no allocation, no stack
 // segment and no thread-local that has a destructor. It works anywhere: in a
 // global's or a thread_local's destructor at exit or at thread end, in a key
 // destructor, on a small thread stack, while memory has run out.
 //
 // How: the object that reaches zero goes on the thread's list of pending
 // objects, linked through its header's word (the object is dead: its type no
-// longer reads the word). The outermost drop on the thread (none is running
-// further up its stack) frees it, then pops and frees pending objects until
-// the list is empty; an object freed there drops what it holds, and those
-// objects only join the list. Order: the dropped object's destructor runs to
-// its end first; then the pending objects are freed last pushed first, so the
-// objects an object held are freed (each with everything only it held, depth
-// first) before the objects pushed before it. Every destructor, including
-// those of user closures held by deferred values, has run when the outermost
-// drop returns.
+// longer reads the word; a type that needs what the word held keeps it in
+// the count's bytes first, see `keepAtDeath`). The outermost drop on the
+// thread (none is running further up its stack) frees it, then pops and
+// frees pending objects until the list is empty; an object freed there drops
+// what it holds, and those objects only join the list. Order: the dropped
+// object's destructor runs to its end first; then the pending objects are
+// freed last pushed first, so the objects an object held are freed (each
+// with everything only it held, depth first) before the objects pushed
+// before it. Every destructor, including those of user closures held by
+// deferred values, has run when the outermost drop returns.
 //
-// An object that holds no counted object (a text's bytes, say) may skip the
-// list: its owner frees it directly once `release()` says it was the last
-// reference.
+// An object that holds no counted object (a text's bytes, say) says so
+// (`kHoldsNoCounted`): it is freed at once when no free is running on the
+// thread, without the loop, and waits on the list like any other when one is.
 
 #include <atomic>
 #include <cstddef>
@@ -159,11 +163,13 @@ class RefCounted {
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
-  // Once the count has reached zero, its four bytes are the free's own: a
-  // type that frees its objects with a loop of its own may keep there what
-  // the word held before it became the pending link.
-  void setDeadNote(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
-  std::uint32_t deadNote() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  // Once the count has reached zero, its four bytes are the free's own. A
+  // type whose free reads what its header word held declares
+  // `void keepAtDeath() const noexcept`, which `destroyCounted` calls as the
+  // count reaches zero, before the word becomes the pending link: it keeps
+  // there what its free needs (`setKept`), and its free reads it (`kept`).
+  void setKept(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
+  std::uint32_t kept() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
  private:
   template <class T>
@@ -193,6 +199,7 @@ void freeCounted(RefCounted* q) noexcept {
     delete t;
   }
 }
+
 }  // namespace ref_detail
 
 // Frees an object whose count reached zero, by its free record (written from
@@ -207,6 +214,14 @@ void destroyCounted(T* p) noexcept {
   using U = std::remove_cv_t<T>;
   if constexpr (std::is_base_of_v<RefCounted, U>) {
     auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+    if constexpr (requires(const U& u) { u.keepAtDeath(); }) static_cast<const U*>(p)->keepAtDeath();
+    ref_detail::Drain& d = ref_detail::drain;
+    if constexpr (requires { requires U::kHoldsNoCounted; }) {
+      if (!d.running) {
+        ref_detail::freeCounted<U>(q);
+        return;
+      }
+    }
     if (q->free_ == 0) [[unlikely]] {
       try {
         q->recordFreeAs<U>();
@@ -215,7 +230,6 @@ void destroyCounted(T* p) noexcept {
         return;
       }
     }
-    ref_detail::Drain& d = ref_detail::drain;
     if (d.running) {
       q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
       d.pending = q;
@@ -232,9 +246,76 @@ void destroyCounted(T* p) noexcept {
   }
 }
 
+// Says that a handle takes over a reference its maker already holds.
+struct AdoptRef {
+  explicit AdoptRef() = default;
+};
+inline constexpr AdoptRef adoptRef{};
+
+// The policy of a handle that may be null (`Ref`, `hashgrove`'s arrays): an
+// empty handle holds null, and the last reference frees the target as a T.
+template <class T>
+struct NullableHandle {
+  static constexpr bool kNullable = true;
+  static constexpr T* empty() noexcept { return nullptr; }
+  static void release(T* p) noexcept {
+    if (p->release()) destroyCounted(p);
+  }
+};
+
+// The logic every counted handle of the family shares (basis::Ref, the map's
+// root, hashgrove's arrays, scriblet's texts): a copy takes a reference, a
+// move leaves the handle empty, and the last reference frees the target
+// through destroyCounted. The policy says what an empty handle holds
+// (`empty()`: null, or an immortal constant that copies and drops never
+// count) and how the last reference frees (`release`). Never throws.
+template <class T, class Policy = NullableHandle<T>>
+class CountedHandle {
+ public:
+  constexpr CountedHandle() noexcept : p_(Policy::empty()) {}
+  // Takes over p with the reference the caller holds for it.
+  constexpr CountedHandle(T* p, AdoptRef) noexcept : p_(p) {}
+  CountedHandle(const CountedHandle& o) noexcept : p_(o.p_) { take(p_); }
+  CountedHandle(CountedHandle&& o) noexcept : p_(std::exchange(o.p_, Policy::empty())) {}
+  CountedHandle& operator=(const CountedHandle& o) noexcept {
+    take(o.p_);
+    drop(std::exchange(p_, o.p_));
+    return *this;
+  }
+  CountedHandle& operator=(CountedHandle&& o) noexcept {
+    if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, Policy::empty())));
+    return *this;
+  }
+  ~CountedHandle() { drop(p_); }
+
+  // The target (the empty one for an empty handle).
+  T* get() const noexcept { return p_; }
+  // Gives up the reference without releasing it; the handle is left empty.
+  T* detach() noexcept { return std::exchange(p_, Policy::empty()); }
+  // Releases the reference; the handle is empty before the target is freed,
+  // so the target's destructor may read it or assign to it.
+  void reset() noexcept { drop(std::exchange(p_, Policy::empty())); }
+
+ private:
+  static void take(T* p) noexcept {
+    if constexpr (Policy::kNullable) {
+      if (p) p->retain();
+    } else {
+      p->retain();  // an immortal target is not counted
+    }
+  }
+  // Inlined where a handle dies: an empty handle costs one compare.
+  [[gnu::always_inline]] static void drop(T* p) noexcept {
+    if (p != Policy::empty()) Policy::release(p);
+  }
+  T* p_;
+};
+
 // A shared reference to a counted object; null when default-constructed.
 template <class T>
-class Ref {
+class Ref : public CountedHandle<T> {
+  using Base = CountedHandle<T>;
+
  public:
   constexpr Ref() noexcept = default;
   constexpr Ref(std::nullptr_t) noexcept {}
@@ -244,62 +325,56 @@ class Ref {
   // table full.
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  explicit Ref(U* p) : p_(p) {
-    if (p_) {
-      recordFree<U>(p);
-      p_->retain();
-    }
-  }
-  Ref(const Ref& o) noexcept : p_(o.p_) {
-    if (p_) p_->retain();
-  }
-  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  explicit Ref(U* p) : Base(takeNew(p), adoptRef) {}
+  Ref(const Ref&) noexcept = default;
+  Ref(Ref&&) noexcept = default;
   // Shares o's target, which keeps the free record it was made with.
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
-    if (p_) p_->retain();
-  }
+  Ref(const Ref<U>& o) noexcept : Base(share(o.get()), adoptRef) {}
   template <class U>
     requires std::is_convertible_v<U*, T*>
-  Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
-  ~Ref() { reset(); }
-
-  Ref& operator=(Ref o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
+  Ref(Ref<U>&& o) noexcept : Base(o.detach(), adoptRef) {}
+  // The Ref is null before its target is freed.
+  ~Ref() { this->reset(); }
+  Ref& operator=(const Ref&) noexcept = default;
+  Ref& operator=(Ref&&) noexcept = default;
 
   // Adopts p whose count the caller has already raised for this reference
   // (writing its free record from T if it has none).
   static Ref adopt(T* p) {
     if (p) recordFree<T>(p);
-    Ref r;
-    r.p_ = p;
-    return r;
+    return Ref(p, adoptRef);
   }
-  // Gives up the reference without releasing it.
-  T* detach() noexcept { return std::exchange(p_, nullptr); }
+  // detach(): gives up the reference without releasing it. reset():
+  // releases it; the last one frees the target (destroyCounted: O(1)
+  // stack, no allocation, never throws), the Ref null before any destructor
+  // runs. get(): the target. (From CountedHandle.)
 
-  // Releases the reference; the last one frees the target (destroyCounted:
-  // O(1) stack, no allocation, never throws). The Ref is null before any
-  // destructor runs, so a destructor may read it or assign to it.
-  void reset() noexcept {
-    T* p = std::exchange(p_, nullptr);
-    if (p && p->release()) destroyCounted(p);
-  }
-
-  T* get() const noexcept { return p_; }
-  T& operator*() const noexcept { return *p_; }
-  T* operator->() const noexcept { return p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T& operator*() const noexcept { return *this->get(); }
+  T* operator->() const noexcept { return this->get(); }
+  explicit operator bool() const noexcept { return this->get() != nullptr; }
   // True when this is the only reference to the target.
-  bool isUnique() const noexcept { return p_ && p_->isUnique(); }
+  bool isUnique() const noexcept { return this->get() && this->get()->isUnique(); }
 
-  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
-  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
 
  private:
+  Ref(T* p, AdoptRef) noexcept : Base(p, adoptRef) {}
+  template <class U>
+  static U* takeNew(U* p) {
+    if (p) {
+      recordFree<U>(p);
+      p->retain();
+    }
+    return p;
+  }
+  template <class U>
+  static U* share(U* p) noexcept {
+    if (p) p->retain();
+    return p;
+  }
   // Writes the free record of a fresh p made as U; when the table is full,
   // frees p and throws.
   template <class U>
@@ -313,7 +388,6 @@ class Ref {
       }
     }
   }
-  T* p_ = nullptr;
 };
 
 // A new object of type T under a first reference.

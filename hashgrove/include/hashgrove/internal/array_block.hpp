@@ -21,6 +21,7 @@
 // use the unchecked forms in `array::detail`, which assert in debug builds.
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cassert>
 #include <cstddef>
@@ -72,20 +73,39 @@ class BlockHeader : public basis::RefCounted {
   // True when the caller's reference is the only one: the block may be
   // written. The empty node, the one block with tag 0, is the one immortal
   // block; testing the tag, which a trie walk has already read, costs less
-  // than testing the immortal flag.
-  bool isUnique() const noexcept { return tag() != kEmptyTag && useCount() == 1; }
+  // than testing the immortal flag (RefCounted::isUnique).
+  bool isHeldOnce() const noexcept { return tag() != kEmptyTag && useCount() == 1; }
 
   // The node kind, or kPlainArrayTag.
   std::uint8_t tag() const noexcept { return headerByte(); }
   void setTag(std::uint8_t tag) noexcept { setHeaderByte(tag); }
   // A branch's bitmap and nodeMap, the low half of a leaf's or bucket's hash,
-  // 0 otherwise. Once the count reaches zero it links the block into a list
-  // of blocks waiting to be freed, and `deadNote` keeps what the free needs
-  // of it.
+  // 0 otherwise. Once the count reaches zero it is basis's pending link.
   std::uint64_t word() const noexcept { return headerWord(); }
   void setWord(std::uint64_t word) noexcept { setHeaderWord(word); }
-  void setDeadNote(std::uint32_t note) const noexcept { RefCounted::setDeadNote(note); }
-  std::uint32_t deadNote() const noexcept { return RefCounted::deadNote(); }
+
+  // Called by basis as the count reaches zero, before the word becomes the
+  // pending link: a branch keeps what its free needs of its masks in the
+  // count's bytes (`deadCounts`), every other block needs nothing of its word.
+  void keepAtDeath() const noexcept {
+    const std::uint8_t t = tag();
+    if ((t & 1u) != 0 && t != kPlainArrayTag) {
+      // A branch that fits its bitmap (the odd tags): its handles and pairs.
+      const auto bitmap = static_cast<std::uint32_t>(word());
+      const auto nodes = static_cast<std::uint32_t>(word() >> 32);
+      setKept(static_cast<std::uint32_t>(std::popcount(nodes)) |
+              static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8);
+    } else if (t == kLooseBitmapIndexedTag || t == kLooseFullTag) {
+      // A loose branch: its count of handles, and no pairs.
+      setKept(static_cast<std::uint32_t>(word()));
+    }
+  }
+  // What keepAtDeath kept: a dead branch's count of handles, and (fitting
+  // branches) pairs above bit 8.
+  std::uint32_t deadCounts() const noexcept { return kept(); }
+
+  static constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
+  static constexpr std::uint8_t kLooseFullTag = 8;
 };
 static_assert(sizeof(BlockHeader) == 16);
 
@@ -256,41 +276,30 @@ class Array {
   using slot_type = Slot<E>;
   using block_type = Block<slot_type>;
 
-  // The empty array.
-  Array() : b_(block_type::allocate(0)) { b_->retain(); }
-  Array(const Array& o) noexcept : b_(o.b_) { b_->retain(); }
-  Array(Array&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-  Array& operator=(Array o) noexcept {
-    std::swap(b_, o.b_);
-    return *this;
-  }
-  ~Array() { drop(b_); }
+  // The empty array. A copy shares the block; the last handle frees it
+  // through basis's one loop, which queues what the slots drop
+  // (basis::CountedHandle). A moved-from or detached array holds no block
+  // and may only be assigned or destroyed.
+  Array() : Array(block_type::allocate(0)) {}
 
   // Adopts a finished block that is under no reference yet.
   static Array adopt(block_type* b) noexcept { return Array(b); }
   // Shares a block that is already referenced elsewhere (a node's children).
   static Array share(block_type* b) noexcept { return Array(b); }
 
-  std::int64_t size() const noexcept { return b_->length; }
-  const slot_type* data() const noexcept { return b_->slots(); }
+  std::int64_t size() const noexcept { return block()->length; }
+  const slot_type* data() const noexcept { return block()->slots(); }
   const slot_type* begin() const noexcept { return data(); }
   const slot_type* end() const noexcept { return data() + size(); }
-  block_type* block() const noexcept { return b_; }
+  block_type* block() const noexcept { return h_.get(); }
   // True when this handle is the only reference to the block.
-  bool isUnique() const noexcept { return b_->isUnique(); }
+  bool isUnique() const noexcept { return block()->isHeldOnce(); }
   // Gives up the block without releasing it (for a caller that adopts it).
-  block_type* detach() noexcept { return std::exchange(b_, nullptr); }
+  block_type* detach() noexcept { return h_.detach(); }
 
  private:
-  explicit Array(block_type* b) noexcept : b_(b) { b_->retain(); }
-  // The last reference frees the block and its slots at once, as the block
-  // records; what the slots hold is freed by their own types' loops (a
-  // node's children by the trie's, a deferred value's by basis's).
-  static void drop(block_type* b) noexcept {
-    if (b != nullptr && b->release()) block_type::destroy(b);
-  }
-  // Null only when moved from or detached.
-  block_type* b_;
+  explicit Array(block_type* b) noexcept : h_(b, basis::adoptRef) { b->retain(); }
+  basis::CountedHandle<block_type> h_;
 };
 
 // `unArray`: the array's storage (the block, shared with the handle).
@@ -422,7 +431,7 @@ class MArray {
 
  private:
   void reset() noexcept {
-    if (b_) block_type::destroy(std::exchange(b_, nullptr));
+    if (b_) basis::destroyCounted(std::exchange(b_, nullptr));
   }
   block_type* b_ = nullptr;
 };

@@ -67,8 +67,9 @@
 // loose branch, which a builder makes of children that do not fit their
 // bitmap (only a damaged trie has one: every child a handle, in the order
 // given); `kind()` reads either as the kind it stands for. Copying a HashMap
-// bumps the count; the last release frees the node, destroys its pairs and
-// releases its child nodes with a loop (no recursion on depth). The Empty
+// bumps the count; the last release hands the node to basis's one loop
+// (basis/ref.hpp), which frees it, destroys its pairs and releases its child
+// nodes (no recursion on depth, see `NodeFree`). The Empty
 // node is never counted. Nodes are immutable once handed out: an update
 // copies the path to the change (a branch on the path with its pairs) and
 // shares everything else. `ptrEq(a, b)` (same node) is how the single-key
@@ -218,8 +219,8 @@ inline constexpr std::uint8_t tagOf(Kind k) noexcept { return static_cast<std::u
 // The tags of the branches a lookup reads by their masks are the odd ones
 // (1, 3, 5), so one bit test tells them from every other node.
 inline constexpr std::uint8_t kFullOfNodesTag = 5;
-inline constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
-inline constexpr std::uint8_t kLooseFullTag = 8;
+inline constexpr std::uint8_t kLooseBitmapIndexedTag = BlockHeader::kLooseBitmapIndexedTag;
+inline constexpr std::uint8_t kLooseFullTag = BlockHeader::kLooseFullTag;
 // The kind of each tag, a table in read-only data (one load).
 inline constexpr Kind kKindOfTag[16] = {Kind::Empty,     Kind::BitmapIndexed, Kind::Leaf,  Kind::Full,
                                         Kind::Collision, Kind::Full,          Kind::BitmapIndexed, Kind::Empty,
@@ -415,6 +416,93 @@ template <class K, class V>
 using BucketBlock = array::Block<L<K, V>>;
 
 
+// How a node of a HashMap<K, V> is freed, by its tag: the free function
+// basis's loop calls for it (a type with no object of its own: the node is a
+// Leaf, branch or bucket block). A branch releases its child nodes, which
+// only join basis's list of pending frees, destroys its pairs and frees its
+// block; what it needs of its masks was kept as its count reached zero
+// (BlockHeader::keepAtDeath).
+template <class K, class V>
+struct NodeFree final : BlockHeader {
+  NodeFree() = delete;
+  static void destroy(NodeFree* node) noexcept {
+    BlockHeader* n = node;
+    // The branches read by their masks (the odd tags) are most of what a
+    // trie frees: they are told apart first.
+    const std::uint8_t tag = n->tag();
+    std::size_t ns;
+    std::size_t np = 0;  // a loose branch holds no pairs
+    if ((tag & 1u) != 0) {
+      ns = n->deadCounts() & 0xffu;
+      np = n->deadCounts() >> 8;
+    } else if (tag >= kLooseBitmapIndexedTag) {
+      ns = n->deadCounts();
+    } else {
+      switch (static_cast<Kind>(tag)) {
+        case Kind::Leaf:
+          delete static_cast<LeafBlock<K, V>*>(n);
+          break;
+        case Kind::Collision:
+          BucketBlock<K, V>::destroy(static_cast<BucketBlock<K, V>*>(n));
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    static_assert(sizeof(HashMap<K, V>) == sizeof(BlockHeader*), "a child handle is its node's address");
+    auto* b = static_cast<BranchBlock<K, V>*>(n);
+    BlockHeader* const* c = reinterpret_cast<BlockHeader* const*>(b->subs());
+    // The children of a node freed after a persistent update are mostly
+    // held by the new version too, those of a map dropped whole mostly
+    // not: the first child's count picks the loop. A handle moved out is
+    // the empty node, which is immortal and never counted. Four at a
+    // time: the loop's own steps cost as much as a release.
+    auto dropAll = [c, ns](auto drop) {
+      std::size_t i = 0;
+      for (; i + 4 <= ns; i += 4) {
+        drop(c[i]);
+        drop(c[i + 1]);
+        drop(c[i + 2]);
+        drop(c[i + 3]);
+      }
+      for (; i < ns; ++i) drop(c[i]);
+    };
+    if (ns != 0 && c[0]->useCount() != 1) {
+      dropAll([](BlockHeader* child) {
+        if (!child->isImmortal() && child->releaseShared()) basis::destroyCounted(static_cast<NodeFree*>(child));
+      });
+    } else {
+      dropAll([](BlockHeader* child) {
+        if (child->release()) basis::destroyCounted(static_cast<NodeFree*>(child));
+      });
+    }
+    if constexpr (!std::is_trivially_destructible_v<InlinePair<K, V>>) {
+      InlinePair<K, V>* ps = b->pairsAfter(ns);
+      std::size_t j = 0;
+      for (; j + 2 <= np; j += 2) {
+        destroyPair(ps[j]);
+        destroyPair(ps[j + 1]);
+      }
+      if (j < np) destroyPair(ps[j]);
+    }
+    BranchBlock<K, V>::freeStorage(b);
+  }
+};
+
+// The policy of a map's root handle (basis::CountedHandle): an empty map
+// holds the shared empty node, and the last reference hands the node to
+// basis's one loop, which frees it as NodeFree says. The release is out of
+// line, so that a handle's death inlines one compare.
+template <class K, class V>
+struct RootHandle {
+  static constexpr bool kNullable = false;
+  static constexpr BlockHeader* empty() noexcept { return &emptyNode; }
+  [[gnu::noinline]] static void release(BlockHeader* p) noexcept {
+    if (p->release()) basis::destroyCounted(static_cast<NodeFree<K, V>*>(p));
+  }
+};
+
 // Q looks keys of type K up without building a K: K names a probe type in
 // basis::TransparentKey and Q converts to it (a std::string_view or a string
 // literal for std::string keys). A K itself takes the plain overloads.
@@ -437,20 +525,9 @@ class HashMap {
   using mapped_type = V;
   using pair_type = L<K, V>;
 
-  // The empty map.
-  HashMap() noexcept : p_(&detail::emptyNode) {}
-  HashMap(const HashMap& o) noexcept : p_(o.p_) { p_->retain(); }
-  HashMap(HashMap&& o) noexcept : p_(std::exchange(o.p_, &detail::emptyNode)) {}
-  HashMap& operator=(const HashMap& o) noexcept {
-    o.p_->retain();
-    drop(std::exchange(p_, o.p_));
-    return *this;
-  }
-  HashMap& operator=(HashMap&& o) noexcept {
-    if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, &detail::emptyNode)));
-    return *this;
-  }
-  ~HashMap() { drop(p_); }
+  // The empty map. A copy shares the root node; the last handle frees it
+  // (basis::CountedHandle; a moved-from map is empty).
+  HashMap() noexcept = default;
 
   // The members below forward to the free operations and are defined in
   // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
@@ -489,11 +566,11 @@ class HashMap {
   TrieIterator<K, V, detail::AsStoredPair<K, V>> end() const noexcept;
 
   // --- the node ---
-  Kind kind() const noexcept { return detail::kindOfTag(p_->tag()); }
+  Kind kind() const noexcept { return detail::kindOfTag(root()->tag()); }
   // BitmapIndexed: the bitmap (Full: fullBitmap).
   Bitmap bitmap() const noexcept { return branch()->bitmap(); }
   // Leaf, Collision: the stored full hash.
-  Hash nodeHash() const noexcept { return detail::splitHashOf(p_); }
+  Hash nodeHash() const noexcept { return detail::splitHashOf(root()); }
   // BitmapIndexed, Full: the children. A pair held in the branch is seen
   // as a Leaf: `child(i)` then makes one (a new node holding copies of the
   // key and of the stored value).
@@ -533,7 +610,7 @@ class HashMap {
     return b->subs()[std::popcount(b->nodeMap() & static_cast<std::uint32_t>(f - 1))];
   }
   // Leaf: the pair.
-  const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(p_))->pair; }
+  const L<K, V>& leaf() const noexcept { return static_cast<const detail::LeafBlock<K, V>*>(opaque(root()))->pair; }
   // Collision: the pairs.
   std::int64_t bucketSize() const noexcept { return bucketBlock()->length; }
   const L<K, V>* bucket() const noexcept { return bucketBlock()->slots(); }
@@ -545,8 +622,8 @@ class HashMap {
   }
 
   // The node itself: identity, and the right to write in place.
-  const array::BlockHeader* node() const noexcept { return p_; }
-  bool isUniqueNode() const noexcept { return p_->isUnique(); }
+  const array::BlockHeader* node() const noexcept { return root(); }
+  bool isUniqueNode() const noexcept { return root()->isHeldOnce(); }
 
   // Takes over a node under no reference yet (count 0) or already counted for
   // this handle (`adoptCounted`).
@@ -559,16 +636,16 @@ class HashMap {
   // Mutable access for a holder of the only reference (building and editing
   // in place): child i, a node.
   HashMap& mutableSub(std::int64_t i) noexcept {
-    HASHGROVE_ASSERT(p_->isUnique());
+    HASHGROVE_ASSERT(root()->isHeldOnce());
     return const_cast<HashMap&>(subChild(i));
   }
   HashMap& mutableSub(std::int64_t i, Bitmap f) noexcept {
-    HASHGROVE_ASSERT(p_->isUnique());
+    HASHGROVE_ASSERT(root()->isHeldOnce());
     return const_cast<HashMap&>(subChild(i, f));
   }
 
  private:
-  explicit HashMap(array::BlockHeader* p) noexcept : p_(p) {}
+  explicit HashMap(array::BlockHeader* p) noexcept : h_(p, basis::adoptRef) {}
   // The node as the block its kind says it is. The empty barrier hides from
   // the optimiser that a handle may point at the static empty node,
   // which no caller reads as a branch, bucket or leaf (the kind is tested
@@ -579,141 +656,15 @@ class HashMap {
   }
   const detail::BranchBlock<K, V>* branch() const noexcept {
     HASHGROVE_ASSERT(kind() == Kind::BitmapIndexed || kind() == Kind::Full);
-    return static_cast<const detail::BranchBlock<K, V>*>(opaque(p_));
+    return static_cast<const detail::BranchBlock<K, V>*>(opaque(root()));
   }
   const detail::BucketBlock<K, V>* bucketBlock() const noexcept {
     HASHGROVE_ASSERT(kind() == Kind::Collision);
-    return static_cast<const detail::BucketBlock<K, V>*>(opaque(p_));
+    return static_cast<const detail::BucketBlock<K, V>*>(opaque(root()));
   }
-  // Inlined where a handle dies, so that a moved-from handle (the static
-  // empty node) costs one compare; the count is dropped out of line. The
-  // explicit test also keeps the compiler from following such a handle into
-  // `destroy`.
-  [[gnu::always_inline]] static void drop(array::BlockHeader* p) noexcept {
-    if (p != &detail::emptyNode) release(p);
-  }
-  [[gnu::noinline]] static void release(array::BlockHeader* p) noexcept {
-    if (p->release()) destroy(p);
-  }
-  // Chains the dead node n before `next` on a list of nodes waiting to be
-  // freed, through its word; a branch's word says what it holds, so its
-  // counts move first to where its count was (`deadNote`): the number of
-  // handles, and for a branch that fits the number of pairs above bit 8.
-  static void pend(array::BlockHeader* n, array::BlockHeader* next) noexcept {
-    const std::uint8_t tag = n->tag();
-    if ((tag & 1u) != 0) {
-      const auto* fit = static_cast<const detail::BranchBlock<K, V>*>(n);
-      n->setDeadNote(static_cast<std::uint32_t>(fit->subCount() | fit->pairCount() << 8));
-    } else if (tag >= detail::kLooseBitmapIndexedTag) {
-      n->setDeadNote(static_cast<std::uint32_t>(static_cast<const detail::BranchBlock<K, V>*>(n)->looseCount()));
-    }
-    n->setWord(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(next)));
-  }
-  // Frees p and every node only it kept alive, with a loop. The dead nodes
-  // waiting to be freed go on a small stack here (a map of a million keys
-  // dropped whole has up to about a hundred waiting) and, past its room, on
-  // a list chained through their words (see `pend`): the stack used is
-  // bounded and nothing allocates.
-  static void destroy(array::BlockHeader* p) noexcept {
-    constexpr std::size_t kRoom = 128;
-    array::BlockHeader* room[kRoom];
-    std::size_t held = 0;
-    array::BlockHeader* chained = nullptr;
-    auto push = [&](array::BlockHeader* child) {
-      if (held < kRoom) [[likely]] {
-        room[held++] = child;
-      } else {
-        pend(child, chained);
-        chained = child;
-      }
-    };
-    array::BlockHeader* n = p;
-    bool noted = false;  // n was chained: its counts are in its deadNote
-    for (;;) {
-      freeNode(n, noted, push);
-      if (held != 0) {
-        n = room[--held];
-        noted = false;
-      } else if (chained != nullptr) {
-        n = chained;
-        chained = reinterpret_cast<array::BlockHeader*>(static_cast<std::uintptr_t>(n->word()));
-        noted = true;
-      } else {
-        return;
-      }
-    }
-  }
-  // Frees the dead node n, handing push the children whose counts reach zero.
-  template <class Push>
-  [[gnu::always_inline]] static void freeNode(array::BlockHeader* n, bool noted, Push& push) noexcept {
-    // The branches read by their masks (the odd tags) are most of what a
-    // trie frees: they are told apart first.
-    const std::uint8_t tag = n->tag();
-    std::size_t ns;
-    std::size_t np = 0;  // a loose branch holds no pairs
-    if ((tag & 1u) != 0) {
-      if (noted) [[unlikely]] {
-        ns = n->deadNote() & 0xffu;
-        np = n->deadNote() >> 8;
-      } else {
-        const auto* fit = static_cast<const detail::BranchBlock<K, V>*>(n);
-        ns = static_cast<std::size_t>(std::popcount(fit->nodeMap()));
-        np = static_cast<std::size_t>(std::popcount(fit->pairMap()));
-      }
-    } else if (tag >= detail::kLooseBitmapIndexedTag) {
-      ns = noted ? n->deadNote() : static_cast<const detail::BranchBlock<K, V>*>(n)->looseCount();
-    } else {
-      switch (static_cast<Kind>(tag)) {
-        case Kind::Leaf:
-          delete static_cast<detail::LeafBlock<K, V>*>(n);
-          break;
-        case Kind::Collision:
-          detail::BucketBlock<K, V>::destroy(static_cast<detail::BucketBlock<K, V>*>(n));
-          break;
-        default:
-          break;
-      }
-      return;
-    }
-  auto* b = static_cast<detail::BranchBlock<K, V>*>(n);
-    const HashMap* c = b->subs();
-    // The children of a node freed after a persistent update are mostly
-    // held by the new version too, those of a map dropped whole mostly
-    // not: the first child's count picks the loop. A handle moved out is
-    // the empty node, which is immortal and never counted. Four at a
-    // time: the loop's own steps cost as much as a release.
-    auto dropAll = [c, ns](auto drop) {
-      std::size_t i = 0;
-      for (; i + 4 <= ns; i += 4) {
-        drop(c[i].p_);
-        drop(c[i + 1].p_);
-        drop(c[i + 2].p_);
-        drop(c[i + 3].p_);
-      }
-      for (; i < ns; ++i) drop(c[i].p_);
-    };
-    if (ns != 0 && c[0].p_->useCount() != 1) {
-      dropAll([&push](array::BlockHeader* child) {
-        if (!child->isImmortal() && child->releaseShared()) push(child);
-      });
-    } else {
-      dropAll([&push](array::BlockHeader* child) {
-        if (child->release()) push(child);
-      });
-    }
-    if constexpr (!std::is_trivially_destructible_v<detail::InlinePair<K, V>>) {
-      detail::InlinePair<K, V>* ps = b->pairsAfter(ns);
-      std::size_t j = 0;
-      for (; j + 2 <= np; j += 2) {
-        detail::destroyPair(ps[j]);
-        detail::destroyPair(ps[j + 1]);
-      }
-      if (j < np) detail::destroyPair(ps[j]);
-    }
-    detail::BranchBlock<K, V>::freeStorage(b);
-  }
+  array::BlockHeader* root() const noexcept { return h_.get(); }
 
-  array::BlockHeader* p_;
+  basis::CountedHandle<array::BlockHeader, detail::RootHandle<K, V>> h_;
 };
 
 }  // namespace containers

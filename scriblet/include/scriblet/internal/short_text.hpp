@@ -24,10 +24,10 @@ namespace detail {
 
 // The block of a text: basis's counted header, whose word holds the byte
 // count, then the bytes in the same allocation. A block holds no counted
-// object, so a text frees its block directly, never through basis's list of
-// pending frees.
+// object: basis frees it at once unless a free is running on the thread.
 class Block : public basis::RefCounted {
  public:
+  static constexpr bool kHoldsNoCounted = true;
   struct ImmortalTag {};
   // A fresh block of n bytes under one reference.
   explicit Block(std::size_t n) noexcept : RefCounted(0, n, 1) {}
@@ -68,45 +68,39 @@ inline Block* emptyBlockHeader() noexcept { return &emptyBlock.header; }
 
 class ShortText {
  public:
-  // The shared empty text. No allocation.
-  ShortText() noexcept : b_(detail::emptyBlockHeader()) {}
-  ShortText(const ShortText& o) noexcept : b_(o.b_) { retain(b_); }
-  ShortText(ShortText&& o) noexcept : b_(std::exchange(o.b_, detail::emptyBlockHeader())) {}
-  ShortText& operator=(const ShortText& o) noexcept {
-    retain(o.b_);
-    release(std::exchange(b_, o.b_));
-    return *this;
-  }
-  ShortText& operator=(ShortText&& o) noexcept {
-    if (this != &o) release(std::exchange(b_, std::exchange(o.b_, detail::emptyBlockHeader())));
-    return *this;
-  }
-  ~ShortText() { release(b_); }
+  // The shared empty text. No allocation. A copy shares the block; the last
+  // text frees it (basis::CountedHandle; a moved-from text is empty).
+  ShortText() noexcept = default;
 
   // The UTF-8 bytes; valid while this text (or a copy) lives.
-  const unsigned char* data() const noexcept { return b_->bytes(); }
+  const unsigned char* data() const noexcept { return block()->bytes(); }
   // The byte count.
-  std::size_t size() const noexcept { return b_->size(); }
+  std::size_t size() const noexcept { return block()->size(); }
   // The bytes as a view.
   std::string_view bytes() const noexcept {
-    return {reinterpret_cast<const char*>(b_->bytes()), b_->size()};
+    return {reinterpret_cast<const char*>(block()->bytes()), block()->size()};
   }
   // True when both texts are the very same byte array.
-  bool sameArray(const ShortText& o) const noexcept { return b_ == o.b_; }
+  bool sameArray(const ShortText& o) const noexcept { return block() == o.block(); }
 
   // Adopts a fresh block whose reference the caller hands over.
   static ShortText adopt(detail::Block* b) noexcept { return ShortText(b); }
 
  private:
-  explicit ShortText(detail::Block* b) noexcept : b_(b) {}
-  static void retain(detail::Block* b) noexcept { b->retain(); }
-  // The last holder frees the block (without a locked decrement when its
-  // count is one: see basis::RefCounted::release).
-  static void release(detail::Block* b) noexcept {
-    if (b->release()) detail::freeBlock(b);
-  }
+  // The policy of a text's handle: an empty text holds the shared empty
+  // block; the last holder frees the block through basis (without a locked
+  // decrement when its count is one: see basis::RefCounted::release).
+  struct Policy {
+    static constexpr bool kNullable = false;
+    static detail::Block* empty() noexcept { return detail::emptyBlockHeader(); }
+    static void release(detail::Block* b) noexcept {
+      if (b->release()) basis::destroyCounted(b);
+    }
+  };
+  explicit ShortText(detail::Block* b) noexcept : h_(b, basis::adoptRef) {}
+  detail::Block* block() const noexcept { return h_.get(); }
 
-  detail::Block* b_;
+  basis::CountedHandle<detail::Block, Policy> h_;
 };
 
 namespace detail {
