@@ -237,9 +237,11 @@ constexpr std::size_t kMainGuard = std::size_t{64} << 10;
 // only as they are written, as the kernel's are) over a guard, so that work
 // nests on it at any depth, as on another thread's stack, and the kernel is
 // never asked to grow the stack. True when made. Fails, leaving the stack
-// as it is, without a size limit, where any other mapping lies within the
-// limit or its guard, or where the address space or the memory is used up;
-// it is not tried again until the kernel's mapping has grown.
+// as it is, when it has no size limit, when any other mapping lies within
+// the limit or its guard, or when the address space or the memory is used
+// up; it is not tried again until the kernel's mapping has grown. (Under
+// ThreadSanitizer the part of the stack in use is cut short, and the
+// mapping is never made.)
 bool extendMainStack() noexcept {
   if (self.mainExtended) return true;
   if (self.mainFloor <= kMainGuard || self.ownLow <= self.mainFloor + kMargin ||
