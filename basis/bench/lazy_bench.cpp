@@ -1,6 +1,7 @@
 // What forcing costs: a chain of cells each forcing the one below (shallow
 // and a million deep, where the work moves to fresh stack segments), one
-// cell at a time, and a shallow lazy fold of a list; and what running a
+// cell at a time, cells forced one after another with the caller deep in the
+// main thread's stack or on another thread, and a shallow lazy fold of a list; and what running a
 // shallow chain of function maps and binds costs, each level checking for
 // stack room.
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "basis/foldable.hpp"
@@ -81,6 +83,58 @@ void BM_DeferAndForceOne(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeferAndForceOne);
+
+// Runs `f` once the caller is about `bytes` further down its stack.
+template <class F>
+__attribute__((noinline)) void atDepth(std::size_t bytes, const F& f) {
+  volatile char frame[1024];
+  frame[0] = 0;
+  if (bytes <= sizeof frame) {
+    f();
+  } else {
+    atDepth(bytes - sizeof frame, f);
+  }
+  benchmark::DoNotOptimize(frame[0]);
+}
+
+// Forces 2*10^5 deferred numbers, one after another (building them is not
+// timed), with the caller range(0) KiB down the stack of the main thread
+// (range(1) == 0) or of another thread with the default stack (range(1) ==
+// 1): a force costs the same at every depth and on every thread.
+void BM_ForceAtDepth(benchmark::State& state) {
+  constexpr std::int64_t kCells = 200'000;
+  const auto run = [&] {
+    atDepth(static_cast<std::size_t>(state.range(0)) << 10, [&] {
+      for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Lazy<std::int64_t>> cells;
+        cells.reserve(kCells);
+        for (std::int64_t i = 0; i < kCells; ++i) cells.push_back(Lazy<std::int64_t>::defer([i] { return i; }));
+        state.ResumeTiming();
+        std::int64_t sum = 0;
+        for (const auto& c : cells) sum += c.force();
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        cells.clear();
+        state.ResumeTiming();
+      }
+    });
+  };
+  if (state.range(1) == 0) {
+    run();
+  } else {
+    std::thread(run).join();
+  }
+  state.SetItemsProcessed(state.iterations() * kCells);
+}
+BENCHMARK(BM_ForceAtDepth)
+    ->ArgNames({"KiB", "thread"})
+    ->Args({0, 0})
+    ->Args({100, 0})
+    ->Args({1024, 0})
+    ->Args({0, 1})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A lazy right fold of a 1000-element list whose step forces the rest.
 void BM_ShallowFold(benchmark::State& state) {

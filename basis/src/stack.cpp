@@ -114,14 +114,21 @@ struct FreeSegment {
 struct ThreadState {
   // The thread's own stack: [ownLow, ownHigh), zero when not known (yet).
   // On the main thread ownLow is the lowest address of its stack mapping
-  // when it was last looked at. Work starts on it above ownLimit.
+  // when it was last looked at, or its size limit once the library has
+  // mapped the rest. Work starts on it above ownLimit.
   std::uintptr_t ownLow;
   std::uintptr_t ownHigh;
   std::uintptr_t ownLimit;
   // On the main thread: the lowest address its stack may grow to (the stack
   // size limit below its top), zero when it has no limit.
   std::uintptr_t mainFloor;
+  // On the main thread: the lowest address of its stack mapping when the
+  // rest of its stack could last not be mapped, zero when never tried.
+  std::uintptr_t mainUnextendedAt;
   bool ownIsMain;
+  // On the main thread: the rest of its stack, down to its size limit, is a
+  // mapping of the library's own (see extendMainStack).
+  bool mainExtended;
   // Set in a thread that forked while it was not the process's initial
   // thread: in the child its thread id is the process id, but its stack is
   // still the one it had.
@@ -195,18 +202,20 @@ std::uintptr_t mappedDownFrom(std::uintptr_t from) noexcept {
   return from;
 }
 
-// The main thread's stack as the kernel has mapped it so far: its usable
-// part never reaches below, so work never makes the kernel grow the mapping
-// (which fails with a signal when the address space or the rlimit is used
-// up). A deeper frame than any before (of the program's own) may have grown
-// it since it was last looked at.
+// The main thread's stack as the kernel has mapped it so far, or down to
+// its size limit once the library has mapped the rest (see
+// extendMainStack). The library's own nesting never reaches below what is
+// mapped, so it never makes the kernel grow the stack mapping (which fails
+// with a signal when the address space is used up or another mapping lies
+// in the way). A deeper frame than any before (of the program's own) may
+// have grown it since it was last looked at.
 //
 // A computation's own frames are the program's, and may grow the mapping as
 // they would without this library: work starts only where the stack's size
 // limit leaves the full margin below it, and where the slack is left above
 // what is mapped.
 void refreshMainStack() noexcept {
-  if (self.ownLow > pageSize() && mapped(self.ownLow - pageSize(), self.ownLow)) {
+  if (!self.mainExtended && self.ownLow > pageSize() && mapped(self.ownLow - pageSize(), self.ownLow)) {
     self.ownLow = mappedDownFrom(self.ownLow);
   }
 #ifdef BASIS_TSAN
@@ -215,6 +224,60 @@ void refreshMainStack() noexcept {
   self.ownLow = std::max(self.ownLow, self.firstFrame - std::min(kChain + kSlack, self.firstFrame));
 #endif
   self.ownLimit = std::max(self.ownLow + kSlack, self.mainFloor + kMargin);
+}
+
+// The inaccessible pages below the main thread's stack once the library has
+// mapped it down to its size limit: they stand for the gap the kernel keeps
+// below a stack that grows (1 MiB by default), which a computation's room
+// above the limit covers too.
+constexpr std::size_t kMainGuard = std::size_t{64} << 10;
+
+// Maps the main thread's stack from the lowest page the kernel has mapped
+// down to its size limit, as one mapping of the library's own (pages given
+// only as they are written, as the kernel's are) over a guard, so that work
+// nests on it at any depth, as on another thread's stack, and the kernel is
+// never asked to grow the stack. True when made. Fails, leaving the stack
+// as it is, when it has no size limit, when any other mapping lies within
+// the limit or its guard, or when the address space or the memory is used
+// up; it is not tried again until the kernel's mapping has grown. (Under
+// ThreadSanitizer the part of the stack in use is cut short, and the
+// mapping is never made.)
+bool extendMainStack() noexcept {
+  if (self.mainExtended) return true;
+  if (self.mainFloor <= kMainGuard || self.ownLow <= self.mainFloor + kMargin ||
+      self.ownLow == self.mainUnextendedAt) {
+    return false;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::uintptr_t low = self.mainFloor - kMainGuard;
+    const std::size_t length = self.ownLow - low;
+    void* const want = reinterpret_cast<void*>(low);
+    void* p = mmap(want, length, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == want) {
+      if (mprotect(want, kMainGuard, PROT_NONE) == 0) {
+        self.mainExtended = true;
+        self.ownLow = self.mainFloor;
+        return true;
+      }
+      munmap(p, length);
+      break;
+    }
+    // A kernel that takes the address as a hint only put it elsewhere:
+    // something lies in the way.
+    if (p != MAP_FAILED) {
+      munmap(p, length);
+      break;
+    }
+    if (errno != EEXIST) break;
+    // The calls that looked at the stack may have made the kernel map a page
+    // more below it since: look again.
+    const std::uintptr_t before = self.ownLow;
+    refreshMainStack();
+    if (self.ownLow == before) break;
+  }
+  self.mainUnextendedAt = self.ownLow;
+  return false;
 }
 
 // The lowest address the main thread's stack, whose top is `top`, may grow
@@ -686,6 +749,11 @@ bool locate(std::uintptr_t frame) noexcept {
     refreshMainStack();
   }
   if (self.ownHigh != 0 && holds(self.ownLow, self.ownHigh, frame)) {
+    // Short of room in what the kernel has mapped of the main thread's stack,
+    // but not of its size limit: the rest is mapped once.
+    if (self.ownIsMain && frame < self.ownLimit && extendMainStack()) {
+      refreshMainStack();
+    }
     setLimits(self.ownLimit, self.ownHigh);
     return frame - limit < span;
   }

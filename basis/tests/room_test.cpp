@@ -1,13 +1,18 @@
 // The stack a computation has for its own work (plain recursion, not through
 // deferred values): wherever a chain of forces has brought it, on the main
 // thread or another one, it has as much as when it is forced directly, up to
-// the room the library promises.
+// the room the library promises. And a force runs where it is called, at any
+// depth of the main thread's stack that leaves that room above its size
+// limit, and moves to a segment only below.
 
 #include <gtest/gtest.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,73 @@ TEST(Room, AComputationHasItsRoomAtEveryChainDepthOnEveryThread) {
       return depth_check::detail::onSmallStack([&] { return recursionAtEveryDepth(c.bytes); }, c.stack);
     });
     EXPECT_EQ(report, "") << c.bytes / kKiB << " KiB on " << c.thread;
+  }
+}
+
+std::uintptr_t frameAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+
+// Runs `f` once a frame lies at or below `to`, 1 KiB a frame.
+template <class F>
+__attribute__((noinline)) void downTo(std::uintptr_t to, const F& f) {
+  volatile char frame[kKiB];
+  frame[0] = 0;
+  if (frameAddress() <= to) {
+    f();
+  } else {
+    downTo(to, f);
+  }
+  frame[0] = frame[0] + 1;  // keeps the call from becoming a jump
+}
+
+// The top of the main thread's stack: the executable's name the kernel put
+// there.
+std::uintptr_t mainStackTop() {
+  const auto name = static_cast<std::uintptr_t>(getauxval(AT_EXECFN));
+  return name + std::strlen(reinterpret_cast<const char*>(name)) + 1;
+}
+
+TEST(Room, AForceOnTheMainThreadRunsWhereItIsCalledAtEveryDepthWithRoom) {
+  rlimit size{};
+  getrlimit(RLIMIT_STACK, &size);
+  if (size.rlim_cur == RLIM_INFINITY || size.rlim_cur < 6 * kKiB * kKiB) {
+    GTEST_SKIP() << "the cases are laid out for a main thread's stack limit of 6 MiB or more";
+  }
+  const std::uintptr_t top = mainStackTop();
+  const std::uintptr_t floor = top - size.rlim_cur;
+  struct Case {
+    std::size_t below;    // how far below the stack's top the force is called
+    bool here;            // whether the computation runs on the caller's stack
+  };
+  // The room a computation is promised, with the slack under sanitizers and
+  // the frames between the caller and the computation.
+  const std::size_t room = 1024 * kKiB + 256 * kKiB + 16 * kKiB;
+  const std::vector<Case> cases = {
+      {0, true},  // where the test runs
+      {100 * kKiB, true},
+      {1024 * kKiB, true},
+      {size.rlim_cur - room - 512 * kKiB, true},
+      {size.rlim_cur - 768 * kKiB, false},
+  };
+  for (const Case& c : cases) {
+    const std::string report = depth_check::isolated(depth_check::Stack::Default, [&]() -> std::string {
+      alarm(60);
+      std::string r;
+      // Twice: the first force at a depth may be the one that finds the
+      // stack's room.
+      for (int round = 0; round < 2; ++round) {
+        downTo(top - c.below, [&] {
+          const std::uintptr_t caller = frameAddress();
+          const std::uintptr_t ran = Lazy<std::uintptr_t>::defer([] { return frameAddress(); }).force();
+          const bool here = ran < caller && caller - ran < 64 * kKiB;
+          if (here != c.here) {
+            r += "round " + std::to_string(round) + ": ran " + std::to_string(static_cast<std::intptr_t>(caller - ran)) +
+                 " bytes below the caller, " + std::to_string((caller - floor) / kKiB) + " KiB above the limit\n";
+          }
+        });
+      }
+      return r;
+    });
+    EXPECT_EQ(report, "") << c.below / kKiB << " KiB down the main thread's stack";
   }
 }
 

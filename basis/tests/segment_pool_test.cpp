@@ -183,6 +183,9 @@ TEST(SegmentPool, ReleaseMemoryUnmapsEveryFreeSegment) {
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(60);
+                                    // A first deep force on the main thread maps the rest
+                                    // of its stack, which stays.
+                                    if (chain(kDeep).force() != kDeep) return "wrong value";
                                     basis::releaseMemory();
                                     const std::size_t before = mappingCount();
                                     if (chain(kDeep).force() != kDeep) return "wrong value";

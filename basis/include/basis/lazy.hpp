@@ -63,7 +63,10 @@ class CellCore : public RefCounted {
   static constexpr ForcingThread ownerWord(ForcingThread thread) noexcept { return thread << 2; }
 
  protected:
-  enum class State : unsigned char { Pending, Running, Done, Failed };
+  // A word the size of the platform's wait word (a futex): waking its waiters
+  // then costs a load when there are none, where a smaller state would take
+  // a locked add on a word the whole process shares at every run's end.
+  enum class State : int { Pending, Running, Done, Failed };
 
   CellCore() noexcept = default;
   ~CellCore() = default;
@@ -390,6 +393,53 @@ class Lazy {
   };
   bool deferred_ = false;
 };
+
+namespace detail {
+
+// A function captured by each of many deferred computations (one per
+// element of a result): held by value when it has no state (a captureless
+// lambda, a function pointer), so a capture costs nothing and keeps no
+// count; else one copy shared by a reference count. Called as the function.
+template <class Fn>
+class SharedFn {
+  static constexpr bool kByValue = (std::is_empty_v<Fn> || std::is_pointer_v<Fn>) && std::is_trivially_copyable_v<Fn>;
+  using Held = std::conditional_t<kByValue, Fn, std::shared_ptr<Fn>>;
+
+ public:
+  explicit SharedFn(Fn f) : f_(hold(std::move(f))) {}
+  // The function another holder shares (copied when it has no state).
+  explicit SharedFn(const std::shared_ptr<Fn>& f) : f_(adopt(f)) {}
+  template <class... Xs>
+  decltype(auto) operator()(Xs&&... xs) const {
+    return fn()(std::forward<Xs>(xs)...);
+  }
+
+ private:
+  static Held hold(Fn f) {
+    if constexpr (kByValue) {
+      return f;
+    } else {
+      return std::make_shared<Fn>(std::move(f));
+    }
+  }
+  static Held adopt(const std::shared_ptr<Fn>& f) {
+    if constexpr (kByValue) {
+      return *f;
+    } else {
+      return f;
+    }
+  }
+  Fn& fn() const {
+    if constexpr (kByValue) {
+      return f_;
+    } else {
+      return *f_;
+    }
+  }
+  mutable Held f_;
+};
+
+}  // namespace detail
 
 // A deferred value of the callable's result type.
 template <class F>

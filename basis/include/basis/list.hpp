@@ -34,17 +34,17 @@ template <>
 struct Functor<ListTag> : FunctorDefaults<ListTag> {
   template <class Fn, class A>
   static List<Mapped<Fn, A>> fmap(Fn f, const List<A>& xs) {
-    return go(std::make_shared<Fn>(std::move(f)), xs);
+    return go(detail::SharedFn<Fn>(std::move(f)), xs);
   }
 
  private:
   template <class Fn, class A>
-  static List<Mapped<Fn, A>> go(std::shared_ptr<Fn> f, const List<A>& xs) {
+  static List<Mapped<Fn, A>> go(const detail::SharedFn<Fn>& f, const List<A>& xs) {
     using B = Mapped<Fn, A>;
     return List<B>::lazy([f, xs]() -> List<B> {
       auto u = xs.uncons();
       if (!u) return List<B>();
-      Lazy<B> h = Lazy<B>::defer([f, x = u->first] { return B((*f)(x.force())); });
+      Lazy<B> h = Lazy<B>::defer([f, x = std::move(u->first)] { return B(f(x.force())); });
       return List<B>::cons(std::move(h), go(f, u->second));
     });
   }

@@ -13,8 +13,14 @@
 // thread's own stack, work starts only above 1 MiB and a
 // slack (64 KiB, 256 KiB under sanitizers) from its bottom, so a thread whose
 // stack is smaller runs each force on a segment; on the main thread, whose
-// stack the kernel grows, the 1 MiB is counted to the stack size limit, and
-// the library's own nesting stays in the part the kernel has already mapped.
+// stack the kernel grows, the 1 MiB is counted to the stack size limit. The
+// first time work there finds the part the kernel has mapped short of room,
+// the library maps the rest of that stack, down to its size limit over a
+// 64 KiB guard, as one mapping of its own (pages given as they are written),
+// so that work nests at any depth there as on any other thread's stack; the
+// library's own nesting never makes the kernel grow the stack mapping. Where
+// that mapping cannot be made (no size limit, another mapping in the way, the
+// address space used up), work nests only in the part the kernel has mapped.
 // A segment is 6 MiB of stack (4 MiB under ThreadSanitizer) on 2 MiB-aligned
 // huge pages under a 64 KiB head of small pages and a guard page; its lowest
 // 2 MiB are a computation's room. Segments are shared by the whole process
@@ -40,9 +46,11 @@
 // array, an alloca) between two checks is not covered; a computation that
 // needs more than its room overflows as it would on a thread that small; a
 // thread that stays inside a deep call keeps the segments it gave back
-// resident until some thread's outermost switch returns; and the pages of
-// freed segments count in the process's resident size (as LazyFree) until
-// the kernel needs them.
+// resident until some thread's outermost switch returns; the pages of freed
+// segments count in the process's resident size (as LazyFree) until the
+// kernel needs them; and once the main thread's stack is mapped to its size
+// limit, raising the limit gives that stack no more room, and the pages deep
+// work wrote there stay resident, as those of any thread's stack do.
 //
 // Not supported:
 // - A user stack that is an array in a frame of the thread's own stack (a
@@ -191,8 +199,8 @@ decltype(auto) runSlow(F& f) {
 // f(), run where at least a safe margin of stack is left: here when there is,
 // else on a stack segment. Costs a subtract and a compare when room is left.
 // Throws what f throws, and detail::MachineryExhausted (a std::bad_alloc)
-// when no segment can be mapped (never a signal: the main thread's stack is
-// not grown). A thread exit or cancellation inside f unwinds through it as
+// when no segment can be mapped (never a signal: the library's nesting never
+// makes the kernel grow the main thread's stack). A thread exit or cancellation inside f unwinds through it as
 // through any call; on a segment, f runs with the caller's caught exceptions
 // set aside (see detail::HandlingSetAside).
 template <class F>

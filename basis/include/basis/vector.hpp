@@ -185,11 +185,11 @@ struct Functor<BoxedVectorTag> : FunctorDefaults<BoxedVectorTag> {
   template <class Fn, class A>
   static Vector<Mapped<Fn, A>> fmap(Fn f, const Vector<A>& xs) {
     using B = Mapped<Fn, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    const detail::SharedFn<Fn> fn(std::move(f));
     std::vector<Lazy<B>> out;
     out.reserve(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      out.push_back(Lazy<B>::defer([fp, x = xs.lazyAt(i)] { return B((*fp)(x.force())); }));
+      out.push_back(Lazy<B>::defer([fn, x = xs.lazyAt(i)] { return B(fn(x.force())); }));
     }
     return Vector<B>::fromLazy(std::move(out));
   }
@@ -202,11 +202,11 @@ struct FunctorWithIndex<BoxedVectorTag> {
   template <class Fn, class A>
   static Vector<IMapped<Fn, Index, A>> imap(Fn f, const Vector<A>& xs) {
     using B = IMapped<Fn, Index, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    const detail::SharedFn<Fn> fn(std::move(f));
     std::vector<Lazy<B>> out;
     out.reserve(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      out.push_back(Lazy<B>::defer([fp, i, x = xs.lazyAt(i)] { return B((*fp)(static_cast<Index>(i), x.force())); }));
+      out.push_back(Lazy<B>::defer([fn, i, x = xs.lazyAt(i)] { return B(fn(static_cast<Index>(i), x.force())); }));
     }
     return Vector<B>::fromLazy(std::move(out));
   }

@@ -44,30 +44,44 @@ using basis::List;
 // empty xs gives ys mapped with That; else the deferred f(These x y) in front
 // of the deferred alignment of the tails.
 template <class R, class Fn, class A, class B>
-List<R> alignLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
+List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
   using T = These<A, B>;
   auto v = ys.uncons();
-  if (!v) return basis::Functor<basis::ListTag>::fmap([f](const A& a) { return R((*f)(T::this_(a))); }, xs);
+  if (!v) return basis::Functor<basis::ListTag>::fmap([f](const A& a) { return R(f(T::this_(a))); }, xs);
   auto u = xs.uncons();
-  if (!u) return basis::Functor<basis::ListTag>::fmap([f](const B& b) { return R((*f)(T::that(b))); }, ys);
-  const Lazy<R> head = Lazy<R>::defer([f, x = u->first, y = v->first] { return R((*f)(basis::applyForced(&T::these, x, y))); });
-  return List<R>::cons(head, List<R>::lazy([f, xt = std::move(u->second), yt = std::move(v->second)] {
+  if (!u) return basis::Functor<basis::ListTag>::fmap([f](const B& b) { return R(f(T::that(b))); }, ys);
+  Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
+    return R(f(basis::applyForced(&T::these, x, y)));
+  });
+  return List<R>::cons(std::move(head), List<R>::lazy([f, xt = std::move(u->second), yt = std::move(v->second)] {
                          return alignLists<R>(f, xt, yt);
                        }));
+}
+
+template <class R, class Fn, class A, class B>
+List<R> alignLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  return alignLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
 }
 
 // The position-wise f(x, y) up to the shorter list, lazily: nothing is
 // examined before the result is read; at each step the left list first.
 template <class R, class Fn, class A, class B>
-List<R> zipLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
+List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
   return List<R>::lazy([f, xs, ys]() -> List<R> {
     auto u = xs.uncons();
     if (!u) return List<R>();
     auto v = ys.uncons();
     if (!v) return List<R>();
-    const Lazy<R> head = Lazy<R>::defer([f, x = u->first, y = v->first] { return R(basis::applyForced(*f, x, y)); });
-    return List<R>::cons(head, zipLists<R>(f, u->second, v->second));
+    Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
+      return R(basis::applyForced(f, x, y));
+    });
+    return List<R>::cons(std::move(head), zipLists<R>(f, u->second, v->second));
   });
+}
+
+template <class R, class Fn, class A, class B>
+List<R> zipLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  return zipLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
 }
 
 // (fst of a deferred pair of lists, snd of it), neither examined yet. The
@@ -116,7 +130,7 @@ struct Juxtor<basis::ListTag> : JuxtorDefaults<basis::ListTag> {
   static basis::List<basis::Mapped<Fn, These<A, B>>> alignWith(Fn f, const basis::List<A>& xs,
                                                                const basis::List<B>& ys) {
     using R = basis::Mapped<Fn, These<A, B>>;
-    return detail::alignLists<R>(std::make_shared<Fn>(std::move(f)), xs, ys);
+    return detail::alignLists<R>(basis::detail::SharedFn<Fn>(std::move(f)), xs, ys);
   }
 };
 
@@ -134,7 +148,7 @@ struct Zip<basis::ListTag> : ZipDefaults<basis::ListTag> {
   // first at each step.
   template <class Fn, class A, class B>
   static basis::List<basis::Mapped<Fn, A, B>> zipWith(Fn f, const basis::List<A>& xs, const basis::List<B>& ys) {
-    return detail::zipLists<basis::Mapped<Fn, A, B>>(std::make_shared<Fn>(std::move(f)), xs, ys);
+    return detail::zipLists<basis::Mapped<Fn, A, B>>(basis::detail::SharedFn<Fn>(std::move(f)), xs, ys);
   }
 };
 

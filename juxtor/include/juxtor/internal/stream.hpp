@@ -12,8 +12,7 @@
 // no input element is evaluated.
 //
 // The step logic is written once over the step results; the monadic streams
-// sequence the steps with the monad's bind and return, and vector aligning
-// runs the same logic on plain index states.
+// sequence the steps with the monad's bind and return.
 
 #include <memory>
 #include <optional>
@@ -83,14 +82,6 @@ Step<AlignerState<SA, SB, A>, R> afterRight(const std::shared_ptr<Fn>& f, const 
   if (!st.pending) throwAlignStreamCase();
   return Out::yield(Lazy<R>::defer([f, x = *st.pending] { return R((*f)(T::this_(x.force()))); }),
                     S{st.left, st.right, std::nullopt, false});
-}
-
-// One aligned step with the side steps called directly (the pure form).
-template <class R, class Fn, class StepA, class StepB, class SA, class SB, class A>
-Step<AlignerState<SA, SB, A>, R> alignStepPure(const std::shared_ptr<Fn>& f, StepA& stepA, StepB& stepB,
-                                               const AlignerState<SA, SB, A>& st) {
-  if (!st.pending && !st.leftDone) return afterLeft<R>(st, stepA(st.left));
-  return afterRight<R>(f, st, stepB(st.right));
 }
 
 // A step result with its typed state erased.

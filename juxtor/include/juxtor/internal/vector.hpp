@@ -2,11 +2,14 @@
 // Aligning, zipping and unzipping vectors.
 //
 // `alignVectorWith` aligns two vectors of any vector family with a generic
-// vector interface (basis::GenericVector) by running the stream aligner over
-// their elements in its pure form and writing the result into one allocation
-// of the exact length max(nA, nB). Zipping allocates the shorter length once;
-// unzipping builds each side from deferred selections. No operation evaluates
-// an element: each result element is a deferred computation.
+// vector interface (basis::GenericVector): it writes the elements the
+// aligner of two element streams gives (f(These) below both lengths, then
+// f(This) or f(That) for the longer side's tail) front to back into one
+// allocation of the exact length max(nA, nB). Zipping allocates the shorter
+// length once; unzipping builds each side from deferred selections. No
+// operation evaluates an element: each result element is one deferred
+// computation, which captures a stateless function by value and shares any
+// other.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,60 +19,55 @@
 #include <vector>
 
 #include <basis/lazy.hpp>
-#include <basis/stream.hpp>
 #include <basis/vector.hpp>
 
 #include "juxtor/internal/classes.hpp"
-#include "juxtor/internal/stream.hpp"
 
 namespace juxtor {
 
 namespace detail {
 
-// The element stream of a vector in the pure form: Yield element i (as
-// stored) with state i + 1 while i < n, then Done.
-template <class V, class VA>
-auto indexStep(const VA& xs) {
-  using A = basis::element_of<VA>;
-  const std::size_t n = basis::GenericVector<V>::basicLength(xs);
-  return [&xs, n](std::size_t i) {
-    using R = Step<std::size_t, A>;
-    return i < n ? R::yield(basis::GenericVector<V>::basicUnsafeIndexM(xs, i), i + 1) : R::done();
-  };
-}
-
-// Runs the pure aligner over two vectors and hands each element to emit(i,
-// element) with its position; returns the count.
-template <class R, class V, class Fn, class VA, class VB, class Emit>
-std::size_t runAligned(const std::shared_ptr<Fn>& f, const VA& xs, const VB& ys, Emit emit) {
-  using A = basis::element_of<VA>;
-  auto stepA = indexStep<V>(xs);
-  auto stepB = indexStep<V>(ys);
-  AlignerState<std::size_t, std::size_t, A> st{0, 0, std::nullopt, false};
+// Writes the aligned elements of xs and ys front to back: element i is
+// make(xs[i], ys[i]) below both lengths, then makeLeft(xs[i]) or
+// makeRight(ys[i]) up to the longer length (elements as stored, none
+// evaluated). Returns the count.
+template <class V, class VA, class VB, class Write, class Both, class Left, class Right>
+std::size_t writeAligned(const VA& xs, const VB& ys, Write write, Both both, Left left, Right right) {
+  using G = basis::GenericVector<V>;
+  const std::size_t na = G::basicLength(xs);
+  const std::size_t nb = G::basicLength(ys);
+  const std::size_t shorter = std::min(na, nb);
   std::size_t i = 0;
-  for (;;) {
-    auto r = alignStepPure<R>(f, stepA, stepB, st);
-    if (r.kind == StepKind::Done) return i;
-    if (r.kind == StepKind::Yield) emit(i++, std::move(*r.element));
-    st = std::move(*r.next);
-  }
+  for (; i < shorter; ++i) write(i, both(i, G::basicUnsafeIndexM(xs, i), G::basicUnsafeIndexM(ys, i)));
+  for (; i < na; ++i) write(i, left(i, G::basicUnsafeIndexM(xs, i)));
+  for (; i < nb; ++i) write(i, right(i, G::basicUnsafeIndexM(ys, i)));
+  return i;
 }
 
 }  // namespace detail
 
 // The vector of length max(|xs|, |ys|) whose element i is the deferred
 // f(These xs[i] ys[i]) below both lengths, f(This xs[i]) or f(That ys[i])
-// beyond the shorter. One allocation; no element evaluated.
+// beyond the shorter. One allocation for the array and one per element; no
+// element evaluated.
 template <class Fn, class VA, class VB>
 auto alignVectorWith(Fn f, const VA& xs, const VB& ys) {
   using V = basis::tag_of<VA>;
   using G = basis::GenericVector<V>;
-  using R = basis::Mapped<Fn, These<basis::element_of<VA>, basis::element_of<VB>>>;
-  const std::size_t n = std::max(G::basicLength(xs), G::basicLength(ys));
-  auto out = G::template basicUnsafeNew<R>(n);
-  const std::size_t filled = detail::runAligned<R, V>(
-      std::make_shared<Fn>(std::move(f)), xs, ys,
-      [&out](std::size_t i, basis::Lazy<R> x) { G::basicUnsafeWrite(out, i, std::move(x)); });
+  using A = basis::element_of<VA>;
+  using B = basis::element_of<VB>;
+  using T = These<A, B>;
+  using R = basis::Mapped<Fn, T>;
+  using basis::Lazy;
+  const basis::detail::SharedFn<Fn> fn(std::move(f));
+  auto out = G::template basicUnsafeNew<R>(std::max(G::basicLength(xs), G::basicLength(ys)));
+  const std::size_t filled = detail::writeAligned<V>(
+      xs, ys, [&out](std::size_t i, Lazy<R> x) { G::basicUnsafeWrite(out, i, std::move(x)); },
+      [&fn](std::size_t, const Lazy<A>& x, const Lazy<B>& y) {
+        return Lazy<R>::defer([fn, x, y] { return R(fn(basis::applyForced(&T::these, x, y))); });
+      },
+      [&fn](std::size_t, const Lazy<A>& x) { return Lazy<R>::defer([fn, x] { return R(fn(T::this_(x.force()))); }); },
+      [&fn](std::size_t, const Lazy<B>& y) { return Lazy<R>::defer([fn, y] { return R(fn(T::that(y.force()))); }); });
   return G::basicUnsafeFreeze(std::move(out), filled);
 }
 
@@ -116,9 +114,9 @@ struct Zip<basis::BoxedVectorTag> {
   template <class Fn, class A, class B>
   static auto zipWith(Fn f, const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
     using R = basis::Mapped<Fn, A, B>;
-    auto fp = std::make_shared<Fn>(std::move(f));
-    return detail::zipVectors<R>(xs, ys, [&fp](std::size_t, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
-      return basis::Lazy<R>::defer([fp, x, y] { return R(basis::applyForced(*fp, x, y)); });
+    const basis::detail::SharedFn<Fn> fn(std::move(f));
+    return detail::zipVectors<R>(xs, ys, [&fn](std::size_t, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
+      return basis::Lazy<R>::defer([fn, x, y] { return R(basis::applyForced(fn, x, y)); });
     });
   }
 };
@@ -140,17 +138,27 @@ struct Unzip<basis::BoxedVectorTag> {
 
 template <>
 struct JuxtorWithIndex<basis::BoxedVectorTag> {
-  // The deferred f(i, t) for each position i of the alignment, counted while
-  // filling the one result array.
+  // The deferred f(i, t) for each position i of the alignment, t the
+  // position's These of the elements as stored, written into the one result
+  // array.
   template <class Fn, class A, class B>
   static auto ialignWith(Fn f, const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
     using T = These<A, B>;
     using R = basis::IMapped<Fn, std::int64_t, T>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    using basis::Lazy;
+    const basis::detail::SharedFn<Fn> fn(std::move(f));
     basis::MVector<R> out(std::max(xs.size(), ys.size()));
-    const std::size_t filled = detail::runAligned<T, basis::BoxedVectorTag>(
-        std::make_shared<detail::Id>(), xs, ys, [&out, &fp](std::size_t i, basis::Lazy<T> t) {
-          out.write(i, basis::Lazy<R>::defer([fp, i, t] { return R((*fp)(static_cast<std::int64_t>(i), t.force())); }));
+    const auto at = [](std::size_t i) { return static_cast<std::int64_t>(i); };
+    const std::size_t filled = detail::writeAligned<basis::BoxedVectorTag>(
+        xs, ys, [&out](std::size_t i, Lazy<R> x) { out.write(i, std::move(x)); },
+        [&fn, at](std::size_t i, const Lazy<A>& x, const Lazy<B>& y) {
+          return Lazy<R>::defer([fn, i = at(i), x, y] { return R(fn(i, basis::applyForced(&T::these, x, y))); });
+        },
+        [&fn, at](std::size_t i, const Lazy<A>& x) {
+          return Lazy<R>::defer([fn, i = at(i), x] { return R(fn(i, T::this_(x.force()))); });
+        },
+        [&fn, at](std::size_t i, const Lazy<B>& y) {
+          return Lazy<R>::defer([fn, i = at(i), y] { return R(fn(i, T::that(y.force()))); });
         });
     return std::move(out).freeze(filled);
   }
@@ -162,9 +170,9 @@ struct ZipWithIndex<basis::BoxedVectorTag> {
   template <class Fn, class A, class B>
   static auto izipWith(Fn f, const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const std::int64_t&, const A&, const B&>>;
-    auto fp = std::make_shared<Fn>(std::move(f));
-    return detail::zipVectors<R>(xs, ys, [&fp](std::size_t i, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
-      return basis::Lazy<R>::defer([fp, i, x, y] { return R(basis::applyForced(*fp, static_cast<std::int64_t>(i), x, y)); });
+    const basis::detail::SharedFn<Fn> fn(std::move(f));
+    return detail::zipVectors<R>(xs, ys, [&fn](std::size_t i, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
+      return basis::Lazy<R>::defer([fn, i, x, y] { return R(basis::applyForced(fn, static_cast<std::int64_t>(i), x, y)); });
     });
   }
 };
