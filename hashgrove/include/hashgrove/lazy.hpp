@@ -2,6 +2,10 @@
 // The value-lazy hash map: values are stored unevaluated (basis::Lazy).
 // Every name here is the operation of hashgrove::internal of the same name.
 
+// First, so that the compiler reports a misuse (internal/misuse.hpp, and a
+// key type without a hash, in node.hpp) through this header alone.
+#include "hashgrove/internal/node.hpp"
+#include "hashgrove/internal/misuse.hpp"
 #include "hashgrove/internal.hpp"
 
 namespace hashgrove::lazy {

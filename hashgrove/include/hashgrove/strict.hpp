@@ -7,6 +7,10 @@
 // modules' `insert` and find the call ambiguous). A map built by one
 // namespace's operations is used by the other's freely.
 
+// First, so that the compiler reports a misuse (internal/misuse.hpp, and a
+// key type without a hash, in node.hpp) through this header alone.
+#include "hashgrove/internal/node.hpp"
+#include "hashgrove/internal/misuse.hpp"
 #include "hashgrove/internal/strict.hpp"
 #include "hashgrove/lazy.hpp"
 

@@ -9,6 +9,7 @@
 // own operations to those of scriblet/internal.hpp. They throw nothing of
 // their own: only std::bad_alloc and what a caller's predicate throws.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ranges>
@@ -110,5 +111,27 @@ template <class Pred>
 bool any(Pred p, const ShortText& t) {
   return find(std::move(p), t).has_value();
 }
+
+namespace literals {
+// "..."_st, a narrow literal, lands here (a U"..." literal is no argument of
+// this template and takes the operator of scriblet/internal.hpp): no correct
+// program selects it; it stops the build with a message that names the
+// literal to write, where the compiler would only say that no operator
+// takes a narrow literal.
+template <std::size_t N>
+struct NarrowLiteral {
+  char text[N];
+  constexpr NarrowLiteral(const char (&s)[N]) noexcept {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+template <class... T>
+inline constexpr bool misuse = false;
+template <NarrowLiteral S>
+ShortText operator""_st() {
+  static_assert(misuse<decltype(S)>, "scriblet: _st takes a UTF-32 literal: write U\"...\"_st, not \"...\"_st");
+  return {};
+}
+}  // namespace literals
 
 }  // namespace scriblet

@@ -148,6 +148,9 @@ class TrieIterator;
 namespace detail {
 template <class K, class V>
 struct AsStoredPair;
+// Whether K has the hash the maps call (basis::hash, through basis::Hashable).
+template <class K>
+inline constexpr bool hasKeyHash = requires(const K& k) { basis::Hashable<K>::hash(k); };
 }  // namespace detail
 
 namespace detail {
@@ -450,7 +453,12 @@ class HashMap {
     if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, &detail::emptyNode)));
     return *this;
   }
-  ~HashMap() { drop(p_); }
+  ~HashMap() {
+    static_assert(detail::hasKeyHash<K>,
+                  "hashgrove: the key type K has no hash: specialise basis::Hashable<K> (static hash(const K&) and "
+                  "hashWithSalt(std::int64_t, const K&)), or std::hash<K>");
+    drop(p_);
+  }
 
   // The members below forward to the free operations and are defined in
   // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
@@ -764,7 +772,9 @@ namespace hashgrove::internal {
 // `hash`: the key's 64 hash bits as a Hash. Throws what the key's hash throws.
 template <class K>
 Hash hash(const K& k) {
-  return static_cast<Hash>(basis::hash(k));
+  // A key type with no hash is reported once, by ~HashMap, not here as well.
+  if constexpr (detail::hasKeyHash<K>) return static_cast<Hash>(basis::hash(k));
+  else return 0;
 }
 // The fragment of h at shift s, 0 to 31 (0 past the hash's end, which only
 // a damaged trie deeper than 13 levels can reach).
