@@ -1,5 +1,7 @@
 #pragma once
-// scriblet: compact immutable UTF-8 text.
+// scriblet: compact immutable UTF-8 text. The library's umbrella header:
+// the module Data.Scriblet, with scriblet/partial.hpp (the partial
+// operations) included.
 //
 // A ShortText is its well-formed UTF-8 bytes in one reference-counted block.
 // Operations count and index in code points, never build a list of
@@ -18,6 +20,7 @@
 #include <utility>
 
 #include "scriblet/internal.hpp"
+#include "scriblet/partial.hpp"
 
 namespace scriblet {
 
