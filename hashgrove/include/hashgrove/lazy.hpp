@@ -3,8 +3,10 @@
 // and computed when first read. The operations are those of
 // hashgrove::internal of the same name, documented here; a map is a
 // persistent value, and every update returns a new map that shares the
-// nodes it did not change. Each one of them on a map handed over with
-// std::move edits in place the nodes that only that map holds.
+// nodes it did not change. The single-key updates (insert, insertWith,
+// delete_, adjust, alter, update) of a map handed over with std::move edit
+// in place the nodes that only that map holds: `m = insert(k, v,
+// std::move(m))` copies no branch.
 //
 // Costs are in the number of pairs n (and m of a second map); "hashes k"
 // means it calls the key's basis::hash once. Every operation may throw
