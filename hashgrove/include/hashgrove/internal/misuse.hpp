@@ -5,6 +5,8 @@
 // They are declared in the public headers' own include chain, so that the
 // compiler reports them in a few lines.
 
+#include <type_traits>
+
 #include "hashgrove/internal/node.hpp"
 
 namespace hashgrove::internal {

@@ -130,10 +130,12 @@ template <class K, class V>
 L(K, basis::Lazy<V>) -> L<K, V>;
 
 // The container classes live in a namespace of their own that holds their
-// operators and no other free function, so that argument-dependent lookup of
-// an unqualified call on a map or a set finds no operation: the value-lazy and
-// value-strict modules share the map type, and a call must name its module
-// (qualified, or through a using-directive) instead of getting one silently.
+// operators and no other free function (but the overload of
+// internal/misuse.hpp that turns an unqualified insert into a message), so
+// that argument-dependent lookup of an unqualified call on a map or a set
+// finds no operation: the value-lazy and value-strict modules share the map
+// type, and a call must name its module (qualified, or through a
+// using-directive) instead of getting one silently.
 // `==` and the orderings are brought in by using-declarations beside their
 // definitions; `<<` is defined there.
 namespace containers {
