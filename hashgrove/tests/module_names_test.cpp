@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -21,9 +22,12 @@
 // find a map operation here.
 namespace unqualified_calls {
 
+// An unqualified insert(k, v, m) reaches only the overload that stops the
+// build with a message naming the modules (its result converts to anything,
+// so that the message comes alone): no operation, nothing that gives a map.
 template <class M>
 concept FindsInsert = requires(const M& m, const typename M::key_type& k, const typename M::mapped_type& v) {
-  insert(k, v, m);
+  { insert(k, v, m) } -> std::same_as<M>;
 };
 template <class M>
 concept FindsLookup = requires(const M& m, const typename M::key_type& k) { lookup(k, m); };

@@ -671,6 +671,24 @@ struct basis::Show<knotloom::Nu<F>> : basis::ShowDefaults<knotloom::Nu<F>> {
   }
 };
 
+// basis::show of a Fix whose layer functor has no text form: no correct call
+// selects this overload (it is viable only where basis::Show<Fix<F>> is
+// missing); it says what to write instead of naming the missing Show.
+namespace knotloom::internal {
+template <class... T>
+inline constexpr bool misuse = false;
+}  // namespace knotloom::internal
+namespace basis {
+template <class F>
+  requires(!knotloom::internal::Complete<Show1<F>>)
+std::string show(const knotloom::Fix<F>&) {
+  static_assert(knotloom::internal::misuse<F>,
+                "knotloom: showing a Fix<F> needs the text form of its layer functor F: specialise basis::Show1<F> "
+                "(liftShowsPrec, see basis/lifted.hpp) for the functor tag F");
+  return {};
+}
+}  // namespace basis
+
 // `os << x`: the text forms above, written as one field (see
 // basis::writeField).
 namespace knotloom {

@@ -1,14 +1,74 @@
 #pragma once
-// scriblet: compact immutable UTF-8 text.
+// scriblet: compact immutable UTF-8 text. The library's umbrella header:
+// the module Data.Scriblet, with scriblet/partial.hpp (the partial
+// operations) included.
 //
 // A ShortText is its well-formed UTF-8 bytes in one reference-counted block.
 // Operations count and index in code points, never build a list of
 // characters, and return the input itself when the result has its bytes, the
 // one shared empty text when the result is empty, and otherwise one fresh
 // array of exactly the result's size. This header adds the public module's
-// own operations to those of scriblet/internal.hpp. They throw nothing of
-// their own: only std::bad_alloc and what a caller's predicate throws.
+// own operations (below) to those of scriblet/internal.hpp (listed here).
+// They throw nothing of their own unless said: only std::bad_alloc and what
+// a caller's predicate throws. n is the length in code points (or bytes).
+//
+// The type. ShortText() is the shared empty text (no allocation); a copy
+// shares the bytes (O(1)). t.data(), t.size() (bytes), t.bytes() (a
+// string_view), t.sameArray(u). ==, <=>, compare(a, b), max, min: by the
+// unsigned bytes, one memcmp at most; also against a std::string_view.
+// B: a byte count that wraps as the machine word does (negate, abs, signum,
+// fromInteger).
+//
+// From scriblet/internal.hpp:
+//   null(t) O(1); length(t) code points, O(n) vectorised; toLength(t) bytes,
+//     O(1); isAscii(t), isValidUtf8(t): O(n) vectorised.
+//   fromByteString(bytes), fromShortByteString(bytes): the text of the bytes,
+//     or std::nullopt when they are not UTF-8; one copy. The *Unsafe forms
+//     skip the check. toByteString(t), toShortByteString(t): the bytes.
+//   fromText(text), toText(t): to and from basis::Text, one copy.
+//   fromString(u32), toString(t), fromList(chars), fromListN(n, chars),
+//     toList(t): to and from characters (a surrogate becomes U+FFFD); O(n).
+//   U"..."_st (namespace scriblet::literals): the text of a literal.
+//   singleton(c), cons(c, t), snoc(t, c): one allocation; cons and snoc O(n).
+//   replicate(k, t): t k times; throws basis::ErrorCall "replicate: size
+//     overflow" past the address range. intersperse(c, t), reverse(t),
+//     intercalate(sep, texts): O(total), one allocation.
+//   indexMaybe(t, i), indexEndMaybe(t, i): code point i from the start / the
+//     end, or nothing. O(i).
+//   splitAt(k, t), splitAtEnd(k, t): (first k, rest), (all but last k, last
+//     k). uncons(t), unsnoc(t): first / last character and the rest, or
+//     nothing. O(n).
+//   isPrefixOf(p, t), isSuffixOf(s, t): one memcmp. stripPrefix(p, t),
+//     stripSuffix(s, t): t without it, or nothing. O(n).
+//   slice(t, offset, count): a copy of count bytes from byte offset, clamped;
+//     throws basis::ErrorCall "invalid offset" / "invalid length" for a
+//     negative one.
+//   split(p, t): a view of the pieces between the characters satisfying p;
+//     O(n) when read to the end.
+//   span(p, t), spanEnd(p, t): (longest prefix satisfying p, rest), (rest,
+//     longest suffix satisfying p). O(n).
+//   all(p, t), find(p, t), findIndex(p, t): O(n), stopping at the answer.
+//   filter(p, t): the characters satisfying p (t itself when all do).
+//     dropAround(p, t): t without its prefix and suffix satisfying p. O(n).
+//   foldl(f, z, t), foldl_(f, z, t), foldr(f, z, t): folds over the
+//     characters (with a deferred z the lazy folds give a deferred result;
+//     foldr walks only as far as f demands). foldl1, foldl1_, foldr1: from
+//     the first character; throw basis::ErrorCall "foldl1: empty ShortText"
+//     ("foldr1: ...") for the empty text.
+//   encodeStringShort(enc, u32), decodeStringShort_(enc, bytes): through a
+//     basis::TextEncoding, raising as it decides.
+//   formatArg(t, format), parseFormat(t, ...): t as a printf string argument;
+//     throw basis::ErrorCall for a bad format.
+//   shortTextDataType(), packConstr(): the generic description.
+//   os << t: the bytes as one formatted field.
+// The interfaces: basis::Show and basis::Read (those of the string of its
+// characters), basis::Semigroup and basis::Monoid (concatenation),
+// basis::Hashable and std::hash (of the bytes; a std::string_view probe
+// finds a text key), basis::NFData, basis::Binary (the length, then the
+// bytes; a stream that is not UTF-8 fails to decode), basis::Lift,
+// basis::Data and basis::generic::Typeable.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ranges>
@@ -17,6 +77,7 @@
 #include <utility>
 
 #include "scriblet/internal.hpp"
+#include "scriblet/partial.hpp"
 
 namespace scriblet {
 
@@ -110,5 +171,31 @@ template <class Pred>
 bool any(Pred p, const ShortText& t) {
   return find(std::move(p), t).has_value();
 }
+
+namespace detail {
+// A narrow string literal as a template argument (see operator""_st below).
+template <std::size_t N>
+struct NarrowLiteral {
+  char text[N];
+  constexpr NarrowLiteral(const char (&s)[N]) noexcept {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+template <class... T>
+inline constexpr bool misuse = false;
+}  // namespace detail
+
+namespace literals {
+// "..."_st, a narrow literal, lands here (a U"..." literal is no argument of
+// this template and takes the operator of scriblet/internal.hpp): no correct
+// program selects it; it stops the build with a message that names the
+// literal to write, where the compiler would only say that no operator
+// takes a narrow literal.
+template <detail::NarrowLiteral S>
+ShortText operator""_st() {
+  static_assert(detail::misuse<decltype(S)>, "scriblet: _st takes a UTF-32 literal: write U\"...\"_st, not \"...\"_st");
+  return {};
+}
+}  // namespace literals
 
 }  // namespace scriblet

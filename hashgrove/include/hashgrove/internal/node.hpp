@@ -131,10 +131,12 @@ template <class K, class V>
 L(K, basis::Lazy<V>) -> L<K, V>;
 
 // The container classes live in a namespace of their own that holds their
-// operators and no other free function, so that argument-dependent lookup of
-// an unqualified call on a map or a set finds no operation: the value-lazy and
-// value-strict modules share the map type, and a call must name its module
-// (qualified, or through a using-directive) instead of getting one silently.
+// operators and no other free function (but the overload of
+// internal/misuse.hpp that turns an unqualified insert into a message), so
+// that argument-dependent lookup of an unqualified call on a map or a set
+// finds no operation: the value-lazy and value-strict modules share the map
+// type, and a call must name its module (qualified, or through a
+// using-directive) instead of getting one silently.
 // `==` and the orderings are brought in by using-declarations beside their
 // definitions; `<<` is defined there.
 namespace containers {
@@ -149,6 +151,9 @@ class TrieIterator;
 namespace detail {
 template <class K, class V>
 struct AsStoredPair;
+// Whether K has the hash the maps call (basis::hash, through basis::Hashable).
+template <class K>
+inline constexpr bool hasKeyHash = requires(const K& k) { basis::Hashable<K>::hash(k); };
 }  // namespace detail
 
 namespace detail {
@@ -528,6 +533,15 @@ class HashMap {
   // The empty map. A copy shares the root node; the last handle frees it
   // (basis::CountedHandle; a moved-from map is empty).
   HashMap() noexcept = default;
+  HashMap(const HashMap&) noexcept = default;
+  HashMap(HashMap&&) noexcept = default;
+  HashMap& operator=(const HashMap&) noexcept = default;
+  HashMap& operator=(HashMap&&) noexcept = default;
+  ~HashMap() {
+    static_assert(detail::hasKeyHash<K>,
+                  "hashgrove: the key type K has no hash: specialise basis::Hashable<K> (static hash(const K&) and "
+                  "hashWithSalt(std::int64_t, const K&)), or std::hash<K>");
+  }
 
   // The members below forward to the free operations and are defined in
   // hashgrove/internal/members.hpp. A probe Q (detail::ProbeFor: a string
@@ -715,7 +729,9 @@ namespace hashgrove::internal {
 // `hash`: the key's 64 hash bits as a Hash. Throws what the key's hash throws.
 template <class K>
 Hash hash(const K& k) {
-  return static_cast<Hash>(basis::hash(k));
+  // A key type with no hash is reported once, by ~HashMap, not here as well.
+  if constexpr (detail::hasKeyHash<K>) return static_cast<Hash>(basis::hash(k));
+  else return 0;
 }
 // The fragment of h at shift s, 0 to 31 (0 past the hash's end, which only
 // a damaged trie deeper than 13 levels can reach).
