@@ -3,14 +3,9 @@
 // nothing to do beyond having the value (a deferred UUID is forced by the
 // Lazy it sits in).
 
-#include "stampwell/internal/representation.hpp"
+#include <basis/nfdata.hpp>
 
-// Declared here so that the specialisation needs no more than the type;
-// basis/nfdata.hpp holds the interface.
-namespace basis {
-template <class T>
-struct NFData;
-}  // namespace basis
+#include "stampwell/internal/representation.hpp"
 
 template <>
 struct basis::NFData<stampwell::UUID> {
