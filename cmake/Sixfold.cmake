@@ -112,7 +112,8 @@ endfunction()
 # not share a file-local name: each keeps its helpers in a namespace named
 # after the file, or gives them names of its own.
 # OWN_UNITS (paths relative to the library's folder) compile alone: files
-# that interpose symbols or define names the others must not see.
+# that interpose symbols or define names the others must not see, and files
+# so heavy that a batch holding one would end the build alone on one core.
 # BATCH_SIZE overrides SIXFOLD_UNITY_BATCH_SIZE for a program whose files
 # are heavy to compile (model tests, nested instantiations): smaller batches
 # cost a few seconds of header parsing each and keep every core busy to the
