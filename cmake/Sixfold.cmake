@@ -98,7 +98,7 @@ function(sixfold_library name)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
 endfunction()
 
-# sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...])
+# sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...] [BATCH_SIZE <n>])
 # One GoogleTest program <name>_tests from tests/*.cpp (and tests/*.c),
 # with RapidCheck, discovered by CTest as <name>.<Suite>.<Test> with the label
 # <name>: suite names repeat across the libraries, and CTest sets a property
@@ -112,12 +112,21 @@ endfunction()
 # not share a file-local name: each keeps its helpers in a namespace named
 # after the file, or gives them names of its own.
 # OWN_UNITS (paths relative to the library's folder) compile alone: files
-# that interpose symbols or define names the others must not see.
+# that interpose symbols or define names the others must not see, and files
+# so heavy that a batch holding one would end the build alone on one core.
+# BATCH_SIZE overrides SIXFOLD_UNITY_BATCH_SIZE for a program whose files
+# are heavy to compile (model tests, nested instantiations): smaller batches
+# cost a few seconds of header parsing each and keep every core busy to the
+# end of the build instead of leaving one batch running alone.
 function(sixfold_tests name)
   if(NOT SIXFOLD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;OWN_UNITS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "LIBS;OWN_UNITS" ${ARGN})
+  set(batch ${SIXFOLD_UNITY_BATCH_SIZE})
+  if(ARG_BATCH_SIZE)
+    set(batch ${ARG_BATCH_SIZE})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.c)
   if(NOT srcs)
@@ -126,7 +135,7 @@ function(sixfold_tests name)
   add_executable(${name}_tests ${srcs})
   if(SIXFOLD_UNITY_TESTS)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${SIXFOLD_UNITY_BATCH_SIZE})
+      UNITY_BUILD_BATCH_SIZE ${batch})
     foreach(own IN LISTS ARG_OWN_UNITS)
       set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()

@@ -662,4 +662,76 @@ Parses<std::u32string> readStringLiteral(std::string_view in) {
 
 }  // namespace detail
 
+// The text forms of the fixed types, declared in basis/read.hpp.
+
+Parses<double> Read<double>::readsPrec(int d, std::string_view in) {
+  return runParens(detail::readDouble, d, in);
+}
+
+Parses<bool> Read<bool>::readsPrec(int d, std::string_view in) {
+  return runParens(
+      [](int, std::string_view s) {
+        auto out = readNullary(s, "False", false);
+        appendParses(out, readNullary(s, "True", true));
+        return out;
+      },
+      d, in);
+}
+
+Parses<char32_t> Read<char32_t>::readsPrec(int d, std::string_view in) {
+  return runParens([](int, std::string_view s) { return detail::readCharLiteral(s); }, d, in);
+}
+
+Parses<std::vector<char32_t>> Read<char32_t>::readList(std::string_view in) {
+  Parses<std::vector<char32_t>> out;
+  for (auto& [s, rest] : runParens(
+           [](int, std::string_view x) { return detail::readStringLiteral(x); }, 0, in)) {
+    out.emplace_back(std::vector<char32_t>(s.begin(), s.end()), rest);
+  }
+  appendParses(out, readListWith(readPrecOf<char32_t>(), in));
+  return out;
+}
+
+Parses<Unit> Read<Unit>::readsPrec(int d, std::string_view in) {
+  return runParens(paren([](int, std::string_view s) { return Parses<Unit>{{Unit{}, s}}; }), d,
+                   in);
+}
+
+Parses<Ordering> Read<Ordering>::readsPrec(int d, std::string_view in) {
+  return runParens(
+      [](int, std::string_view s) {
+        auto out = readNullary(s, "LT", LT);
+        appendParses(out, readNullary(s, "EQ", EQ));
+        appendParses(out, readNullary(s, "GT", GT));
+        return out;
+      },
+      d, in);
+}
+
+Parses<std::u32string> Read<std::u32string>::readsPrec(int, std::string_view in) {
+  Parses<std::u32string> out;
+  for (auto& [cs, rest] : Read<char32_t>::readList(in)) {
+    out.emplace_back(std::u32string(cs.begin(), cs.end()), rest);
+  }
+  return out;
+}
+
+Parses<std::string> Read<std::string>::readsPrec(int, std::string_view in) {
+  Parses<std::string> out;
+  for (auto& [cs, rest] : Read<char32_t>::readList(in)) {
+    std::string bytes;
+    bytes.reserve(cs.size());
+    bool fits = true;
+    for (char32_t c : cs) {
+      if (c > 0xFF) {
+        fits = false;
+        break;
+      }
+      bytes += static_cast<char>(static_cast<unsigned char>(c));
+    }
+    if (fits) out.emplace_back(std::move(bytes), rest);
+  }
+  return out;
+}
+
 }  // namespace basis

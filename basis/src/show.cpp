@@ -37,6 +37,8 @@ void showStringChar(char32_t c, std::int64_t next, std::string& out) {
 }  // namespace
 
 std::ostream& writeField(std::ostream& os, std::string_view text) { return os << text; }
+std::ostream& operator<<(std::ostream& os, const LazyByteString& x) { return writeShown(os, x); }
+std::ostream& operator<<(std::ostream& os, const Text& x) { return writeShown(os, x); }
 
 void showLitChar(char32_t c, std::int64_t next, std::string& out) {
   if (c > 0x7F) {

@@ -9,6 +9,7 @@
 
 #include "basis/bytes.hpp"
 #include "basis/error.hpp"
+#include "basis/show.hpp"
 #include "basis/text_encoding.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 // was read from; a failure never throws.
 
 #include <basis/binary.hpp>
+#include <scriblet/internal/binary.hpp>
 
 #include <cstdint>
 #include <cstdlib>

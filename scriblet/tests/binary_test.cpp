@@ -4,6 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <basis/binary.hpp>
+#include <scriblet/internal/binary.hpp>
 
 #include <algorithm>
 #include <string>

@@ -7,6 +7,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <basis/binary.hpp>
+#include <scriblet/internal/binary.hpp>
 #include <basis/error.hpp>
 #include <basis/lift.hpp>
 #include <basis/show.hpp>

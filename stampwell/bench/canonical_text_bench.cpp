@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stampwell/stampwell.hpp"
+#include "stampwell/interfaces.hpp"
 
 #ifdef STAMPWELL_BENCH_LIBUUID
 #include <uuid/uuid.h>

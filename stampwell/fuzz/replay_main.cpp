@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "stampwell/stampwell.hpp"
+#include "stampwell/interfaces.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

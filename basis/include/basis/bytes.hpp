@@ -6,16 +6,19 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <ranges>
+#include <iosfwd>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "basis/nfdata.hpp"
-#include "basis/show.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
+
+// The text form (Show<LazyByteString>) is in basis/show.hpp.
+template <class T>
+struct NFData;
 
 // A byte string in non-empty chunks. Two values are equal when their bytes
 // are, however they are chunked.
@@ -62,16 +65,8 @@ std::vector<std::uint8_t> unpackBytes(const LazyByteString& bytes);
 // known. O(chunks read).
 Ordering compareLength(const LazyByteString& bytes, std::int64_t n) noexcept;
 
-// The string literal of its bytes, as for a strict byte string.
-template <>
-struct Show<LazyByteString> : ShowDefaults<LazyByteString> {
-  static void showsPrec(int, const LazyByteString& b, std::string& out) {
-    showByteStringLiteral(b.toStrict(), out);
-  }
-};
-
-// `os << x`: the text form, written as one field (see writeField).
-inline std::ostream& operator<<(std::ostream& os, const LazyByteString& x) { return writeShown(os, x); }
+// `os << x`: the text form, written as one field (see writeField). O(n).
+std::ostream& operator<<(std::ostream& os, const LazyByteString& x);
 
 // Holds nothing deferred.
 template <>

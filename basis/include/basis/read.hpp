@@ -578,62 +578,30 @@ struct Read<T> : ReadDefaults<T> {
 // precedence 6 or below.
 template <>
 struct Read<double> : ReadDefaults<double> {
-  static Parses<double> readsPrec(int d, std::string_view in) {
-    return runParens(detail::readDouble, d, in);
-  }
+  static Parses<double> readsPrec(int d, std::string_view in);
 };
 
 template <>
 struct Read<bool> : ReadDefaults<bool> {
-  static Parses<bool> readsPrec(int d, std::string_view in) {
-    return runParens(
-        [](int, std::string_view s) {
-          auto out = readNullary(s, "False", false);
-          appendParses(out, readNullary(s, "True", true));
-          return out;
-        },
-        d, in);
-  }
+  static Parses<bool> readsPrec(int d, std::string_view in);
 };
 
 // A character literal; a list of characters is a string literal or the
 // list form of character literals.
 template <>
 struct Read<char32_t> {
-  static Parses<char32_t> readsPrec(int d, std::string_view in) {
-    return runParens([](int, std::string_view s) { return detail::readCharLiteral(s); }, d, in);
-  }
-  static Parses<std::vector<char32_t>> readList(std::string_view in) {
-    Parses<std::vector<char32_t>> out;
-    for (auto& [s, rest] : runParens(
-             [](int, std::string_view x) { return detail::readStringLiteral(x); }, 0, in)) {
-      out.emplace_back(std::vector<char32_t>(s.begin(), s.end()), rest);
-    }
-    appendParses(out, readListWith(readPrecOf<char32_t>(), in));
-    return out;
-  }
+  static Parses<char32_t> readsPrec(int d, std::string_view in);
+  static Parses<std::vector<char32_t>> readList(std::string_view in);
 };
 
 template <>
 struct Read<Unit> : ReadDefaults<Unit> {
-  static Parses<Unit> readsPrec(int d, std::string_view in) {
-    return runParens(paren([](int, std::string_view s) { return Parses<Unit>{{Unit{}, s}}; }), d,
-                     in);
-  }
+  static Parses<Unit> readsPrec(int d, std::string_view in);
 };
 
 template <>
 struct Read<Ordering> : ReadDefaults<Ordering> {
-  static Parses<Ordering> readsPrec(int d, std::string_view in) {
-    return runParens(
-        [](int, std::string_view s) {
-          auto out = readNullary(s, "LT", LT);
-          appendParses(out, readNullary(s, "EQ", EQ));
-          appendParses(out, readNullary(s, "GT", GT));
-          return out;
-        },
-        d, in);
-  }
+  static Parses<Ordering> readsPrec(int d, std::string_view in);
 };
 
 // «Nothing», «Just x».
@@ -746,36 +714,14 @@ struct Read<std::vector<T, Alloc>> : ReadDefaults<std::vector<T, Alloc>> {
 // The platform's String: a string literal (or a list of character literals).
 template <>
 struct Read<std::u32string> : ReadDefaults<std::u32string> {
-  static Parses<std::u32string> readsPrec(int, std::string_view in) {
-    Parses<std::u32string> out;
-    for (auto& [cs, rest] : Read<char32_t>::readList(in)) {
-      out.emplace_back(std::u32string(cs.begin(), cs.end()), rest);
-    }
-    return out;
-  }
+  static Parses<std::u32string> readsPrec(int, std::string_view in);
 };
 
 // A byte string: a string literal whose characters are all below 256, each
 // the byte of its value. A character above 255 is no parse.
 template <>
 struct Read<std::string> : ReadDefaults<std::string> {
-  static Parses<std::string> readsPrec(int, std::string_view in) {
-    Parses<std::string> out;
-    for (auto& [cs, rest] : Read<char32_t>::readList(in)) {
-      std::string bytes;
-      bytes.reserve(cs.size());
-      bool fits = true;
-      for (char32_t c : cs) {
-        if (c > 0xFF) {
-          fits = false;
-          break;
-        }
-        bytes += static_cast<char>(static_cast<unsigned char>(c));
-      }
-      if (fits) out.emplace_back(std::move(bytes), rest);
-    }
-    return out;
-  }
+  static Parses<std::string> readsPrec(int, std::string_view in);
 };
 
 }  // namespace basis

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "basis/bytes.hpp"
 #include "basis/lazy.hpp"
+#include "basis/text.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
@@ -412,5 +414,21 @@ template <ShowType T>
 std::ostream& operator<<(std::ostream& os, const Lazy<T>& x) {
   return writeShown(os, x);
 }
+
+// The string literal of its bytes, as for a strict byte string.
+template <>
+struct Show<LazyByteString> : ShowDefaults<LazyByteString> {
+  static void showsPrec(int, const LazyByteString& b, std::string& out) {
+    showByteStringLiteral(b.toStrict(), out);
+  }
+};
+
+// The string literal of its characters, as for a String.
+template <>
+struct Show<Text> : ShowDefaults<Text> {
+  static void showsPrec(int, const Text& t, std::string& out) {
+    showUtf8StringLiteral(t.view(), out);
+  }
+};
 
 }  // namespace basis

@@ -5,15 +5,18 @@
 
 #include <compare>
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "basis/nfdata.hpp"
-#include "basis/show.hpp"
 
 namespace basis {
+
+// The text form (Show<Text>) is in basis/show.hpp.
+template <class T>
+struct NFData;
 
 // True when `bytes` is well-formed UTF-8: shortest forms only, no encoded
 // surrogates, nothing above U+10FFFF. O(n); never reads past the view.
@@ -55,16 +58,8 @@ class Text {
 // The text whose characters are the bytes' values (U+0000 to U+00FF). O(n).
 Text decodeLatin1(std::string_view bytes);
 
-// The string literal of its characters, as for a String.
-template <>
-struct Show<Text> : ShowDefaults<Text> {
-  static void showsPrec(int, const Text& t, std::string& out) {
-    showUtf8StringLiteral(t.view(), out);
-  }
-};
-
-// `os << x`: the text form, written as one field (see writeField).
-inline std::ostream& operator<<(std::ostream& os, const Text& x) { return writeShown(os, x); }
+// `os << x`: the text form, written as one field (see writeField). O(n).
+std::ostream& operator<<(std::ostream& os, const Text& x);
 
 // Holds nothing deferred.
 template <>

@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "basis/error.hpp"
-#include "basis/show.hpp"
 #include "basis/text.hpp"
 #include "basis/utf8.hpp"
 
 namespace basis {
+
+// The character literal of c (basis/show.hpp).
+void showCharLiteral(char32_t c, std::string& out);
 
 struct TextEncoding {
   std::string name;

@@ -1,7 +1,7 @@
 #pragma once
-// The representation of ShortText and every operation built on it.
+// The representation of ShortText and every operation built on it. Its
+// binary form is in scriblet/internal/binary.hpp (or scriblet/interfaces.hpp).
 
-#include "scriblet/internal/binary.hpp"
 #include "scriblet/internal/building.hpp"
 #include "scriblet/internal/conversions.hpp"
 #include "scriblet/internal/core.hpp"

@@ -4,6 +4,7 @@
 // hex digit pairs, separated by dashes. Printers write lower-case digits;
 // parsers accept either case and nothing else (no braces, no blanks, no other
 // length) and report a malformed input as nothing, never reading outside it.
+// The text form and parser (Show, Read) are in stampwell/internal/text_form.hpp.
 
 #include <cstddef>
 #include <iosfwd>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 #include <basis/bytes.hpp>
-#include <basis/read.hpp>
-#include <basis/show.hpp>
 #include <basis/text.hpp>
 
 #include "stampwell/internal/representation.hpp"
@@ -57,29 +56,3 @@ std::optional<UUID> fromText(const basis::Text& t) noexcept;
 std::ostream& operator<<(std::ostream& os, UUID u);
 
 }  // namespace stampwell
-
-// The text form of a UUID is its canonical text, at every precedence; a list
-// prints as «[t1,t2]».
-template <>
-struct basis::Show<stampwell::UUID> : basis::ShowDefaults<stampwell::UUID> {
-  static void showsPrec(int, stampwell::UUID u, std::string& out) {
-    char text[stampwell::canonicalLength];
-    stampwell::writeCanonical(u, text);
-    out.append(text, stampwell::canonicalLength);
-  }
-};
-
-// Parsing ignores the precedence: after leading blanks, the next 36
-// characters must be a canonical text; nothing after them is examined.
-// Parentheses around a UUID are not accepted (around a list they are, as for
-// every list). Never throws.
-template <>
-struct basis::Read<stampwell::UUID> : basis::ReadDefaults<stampwell::UUID> {
-  static basis::Parses<stampwell::UUID> readsPrec(int, std::string_view in) {
-    const std::string_view rest = basis::skipSpaces(in);
-    if (rest.size() < stampwell::canonicalLength) return {};
-    const auto u = stampwell::fromASCIIBytes(rest.substr(0, stampwell::canonicalLength));
-    if (!u) return {};
-    return {{*u, rest.substr(stampwell::canonicalLength)}};
-  }
-};

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <random>
-#include <ranges>
+#include <type_traits>
 #include <utility>
 
 #include <basis/error.hpp>
@@ -25,7 +24,11 @@ namespace stampwell {
 // an unsigned 64-bit integer, whether spelled `long` or `long long`).
 template <class G>
 concept Word64Generator =
-    std::uniform_random_bit_generator<G> && sizeof(typename G::result_type) == 8 &&
+    std::invocable<G&> && std::unsigned_integral<std::invoke_result_t<G&>> &&
+    std::same_as<typename G::result_type, std::invoke_result_t<G&>> &&
+    std::same_as<decltype(G::min()), typename G::result_type> &&
+    std::same_as<decltype(G::max()), typename G::result_type> &&
+    sizeof(typename G::result_type) == 8 &&
     G::min() == 0 && G::max() == std::numeric_limits<typename G::result_type>::max();
 
 namespace detail {

@@ -1,0 +1,37 @@
+#pragma once
+// The text form and the parser of a UUID (basis::Show, basis::Read): its
+// canonical text.
+
+#include <string>
+#include <string_view>
+
+#include <basis/read.hpp>
+#include <basis/show.hpp>
+
+#include "stampwell/internal/canonical_text.hpp"
+
+// The text form of a UUID is its canonical text, at every precedence; a list
+// prints as «[t1,t2]».
+template <>
+struct basis::Show<stampwell::UUID> : basis::ShowDefaults<stampwell::UUID> {
+  static void showsPrec(int, stampwell::UUID u, std::string& out) {
+    char text[stampwell::canonicalLength];
+    stampwell::writeCanonical(u, text);
+    out.append(text, stampwell::canonicalLength);
+  }
+};
+
+// Parsing ignores the precedence: after leading blanks, the next 36
+// characters must be a canonical text; nothing after them is examined.
+// Parentheses around a UUID are not accepted (around a list they are, as for
+// every list). Never throws.
+template <>
+struct basis::Read<stampwell::UUID> : basis::ReadDefaults<stampwell::UUID> {
+  static basis::Parses<stampwell::UUID> readsPrec(int, std::string_view in) {
+    const std::string_view rest = basis::skipSpaces(in);
+    if (rest.size() < stampwell::canonicalLength) return {};
+    const auto u = stampwell::fromASCIIBytes(rest.substr(0, stampwell::canonicalLength));
+    if (!u) return {};
+    return {{*u, rest.substr(stampwell::canonicalLength)}};
+  }
+};
