@@ -9,7 +9,7 @@
 #include <knotloom/knotloom.hpp>
 #include <scriblet/scan.h>
 #include <scriblet/scriblet.hpp>
-#include <stampwell/interfaces.hpp>  // UUID and its text, binary and generic forms
+#include <stampwell/stampwell.hpp>
 #include <tandemory/functor/rep.hpp>
 #include <tandemory/monad/representable/state.hpp>
 

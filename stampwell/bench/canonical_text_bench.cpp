@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stampwell/interfaces.hpp"
+#include "stampwell/stampwell.hpp"
 
 #ifdef STAMPWELL_BENCH_LIBUUID
 #include <uuid/uuid.h>

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "stampwell/interfaces.hpp"
+#include "stampwell/stampwell.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

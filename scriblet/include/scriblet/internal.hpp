@@ -1,7 +1,8 @@
 #pragma once
-// The representation of ShortText and every operation built on it. Its
-// binary form is in scriblet/internal/binary.hpp (or scriblet/interfaces.hpp).
+// The representation of ShortText, every operation built on it and its
+// interfaces.
 
+#include "scriblet/internal/binary.hpp"
 #include "scriblet/internal/building.hpp"
 #include "scriblet/internal/conversions.hpp"
 #include "scriblet/internal/core.hpp"

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <random>  // std::mt19937_64 and the other engines a caller draws from
+#include <ranges>
 #include <type_traits>
 #include <utility>
 
