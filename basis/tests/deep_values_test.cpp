@@ -26,30 +26,41 @@
 
 namespace deep_values_test {
 
+// Each type's comparisons go through its container's; they are declared
+// before the container is, as the container's own comparisons ask for them.
+struct ListTree;
+struct VectorTree;
+struct SeqTree;
+struct MapTree;
+bool operator==(const ListTree& a, const ListTree& b);
+std::weak_ordering operator<=>(const ListTree& a, const ListTree& b);
+bool operator==(const VectorTree& a, const VectorTree& b);
+bool operator==(const SeqTree& a, const SeqTree& b);
+std::strong_ordering operator<=>(const SeqTree& a, const SeqTree& b);
+bool operator==(const MapTree& a, const MapTree& b);
+
 struct ListTree {
   basis::List<ListTree> kids;
-  friend bool operator==(const ListTree& a, const ListTree& b) { return a.kids == b.kids; }
-  friend std::weak_ordering operator<=>(const ListTree& a, const ListTree& b) {
-    return basis::toStdOrdering(basis::Ord1<basis::ListTag>::liftCompare(
-        [](const ListTree& x, const ListTree& y) { return basis::compare(x, y); }, a.kids, b.kids));
-  }
 };
-
 struct VectorTree {
   basis::Vector<VectorTree> kids;
-  friend bool operator==(const VectorTree& a, const VectorTree& b) { return a.kids == b.kids; }
 };
-
 struct SeqTree {
   basis::Seq<SeqTree> kids;
-  friend bool operator==(const SeqTree& a, const SeqTree& b) { return a.kids == b.kids; }
-  friend std::strong_ordering operator<=>(const SeqTree& a, const SeqTree& b) { return a.kids <=> b.kids; }
 };
-
 struct MapTree {
   basis::Map<std::int64_t, MapTree> kids;
-  friend bool operator==(const MapTree& a, const MapTree& b) { return a.kids == b.kids; }
 };
+
+bool operator==(const ListTree& a, const ListTree& b) { return a.kids == b.kids; }
+std::weak_ordering operator<=>(const ListTree& a, const ListTree& b) {
+  return basis::toStdOrdering(basis::Ord1<basis::ListTag>::liftCompare(
+      [](const ListTree& x, const ListTree& y) { return basis::compare(x, y); }, a.kids, b.kids));
+}
+bool operator==(const VectorTree& a, const VectorTree& b) { return a.kids == b.kids; }
+bool operator==(const SeqTree& a, const SeqTree& b) { return a.kids == b.kids; }
+std::strong_ordering operator<=>(const SeqTree& a, const SeqTree& b) { return a.kids <=> b.kids; }
+bool operator==(const MapTree& a, const MapTree& b) { return a.kids == b.kids; }
 
 }  // namespace deep_values_test
 

@@ -25,19 +25,29 @@
 
 namespace deep_values_test {
 
+// Each type's comparisons go through its container's; they are declared
+// before the container is, as the container's own comparisons ask for them.
+struct MapTree;
+struct SetNode;
+bool operator==(const MapTree& a, const MapTree& b);
+std::weak_ordering operator<=>(const MapTree& a, const MapTree& b);
+bool operator==(const SetNode& a, const SetNode& b);
+std::weak_ordering operator<=>(const SetNode& a, const SetNode& b);
+
 // A trie node: its children by key.
 struct MapTree {
   hashgrove::HashMap<std::int64_t, MapTree> kids;
-  friend bool operator==(const MapTree& a, const MapTree& b) { return a.kids == b.kids; }
-  friend std::weak_ordering operator<=>(const MapTree& a, const MapTree& b) { return a.kids <=> b.kids; }
 };
 
 // A node whose children are a set of nodes.
 struct SetNode {
   hashgrove::HashSet<SetNode> kids;
-  friend bool operator==(const SetNode& a, const SetNode& b) { return a.kids == b.kids; }
-  friend std::weak_ordering operator<=>(const SetNode& a, const SetNode& b) { return a.kids <=> b.kids; }
 };
+
+bool operator==(const MapTree& a, const MapTree& b) { return a.kids == b.kids; }
+std::weak_ordering operator<=>(const MapTree& a, const MapTree& b) { return a.kids <=> b.kids; }
+bool operator==(const SetNode& a, const SetNode& b) { return a.kids == b.kids; }
+std::weak_ordering operator<=>(const SetNode& a, const SetNode& b) { return a.kids <=> b.kids; }
 
 }  // namespace deep_values_test
 
