@@ -30,6 +30,7 @@
 #include "basis/stack.hpp"
 #include "depth_check.hpp"
 
+namespace segment_pool_test {
 namespace {
 
 using basis::Lazy;
@@ -212,3 +213,4 @@ TEST(SegmentPool, ReleaseMemoryUnmapsEveryFreeSegment) {
 }
 
 }  // namespace
+}  // namespace segment_pool_test

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "basis/lifetimebound.hpp"
+#include "basis/stack.hpp"
 
 namespace basis::binary {
 
@@ -282,16 +283,21 @@ Result<T> decode(const Rest& input) {
 }
 
 // The list form: the count as a signed 64-bit integer, then each element.
+// Runs with stack room (basis/stack.hpp), as the readers of the list form
+// and of counted containers do, so elements that hold lists of their own
+// type are encoded and decoded at any depth.
 template <std::ranges::input_range R, class PutElem>
 void putListWith(PutElem&& putElem, const R& xs, Put& p) {
-  std::int64_t n = 0;
-  if constexpr (std::ranges::sized_range<R>) {
-    n = static_cast<std::int64_t>(std::ranges::size(xs));
-  } else {
-    for (auto it = std::ranges::begin(xs); it != std::ranges::end(xs); ++it) ++n;
-  }
-  p.putInt64be(n);
-  for (const auto& x : xs) putElem(x, p);
+  withStackRoom([&] {
+    std::int64_t n = 0;
+    if constexpr (std::ranges::sized_range<R>) {
+      n = static_cast<std::int64_t>(std::ranges::size(xs));
+    } else {
+      for (auto it = std::ranges::begin(xs); it != std::ranges::end(xs); ++it) ++n;
+    }
+    p.putInt64be(n);
+    for (const auto& x : xs) putElem(x, p);
+  });
 }
 
 // The fewest bytes a value of T takes in its binary form: the `leastSize`
@@ -315,21 +321,23 @@ constexpr std::size_t leastEncodedSize() noexcept {
 // of the same size.
 template <class T, class GetElem>
 std::optional<std::vector<T>> getListWith(GetElem&& getElem, Get& g) {
-  std::optional<std::int64_t> n = g.getInt64be();
-  if (!n) return std::nullopt;
-  if (*n < 0 || static_cast<std::uint64_t>(*n) > g.bytesRemaining()) {
-    g.fail("not enough bytes");
-    return std::nullopt;
-  }
-  std::vector<T> xs;
-  constexpr std::size_t least = leastEncodedSize<T>() == 0 ? 1 : leastEncodedSize<T>();
-  xs.reserve(std::min(static_cast<std::size_t>(*n), g.bytesRemaining() / least));
-  for (std::int64_t i = 0; i < *n; ++i) {
-    std::optional<T> x = getElem(g);
-    if (!x) return std::nullopt;
-    xs.push_back(std::move(*x));
-  }
-  return xs;
+  return withStackRoom([&]() -> std::optional<std::vector<T>> {
+    std::optional<std::int64_t> n = g.getInt64be();
+    if (!n) return std::nullopt;
+    if (*n < 0 || static_cast<std::uint64_t>(*n) > g.bytesRemaining()) {
+      g.fail("not enough bytes");
+      return std::nullopt;
+    }
+    std::vector<T> xs;
+    constexpr std::size_t least = leastEncodedSize<T>() == 0 ? 1 : leastEncodedSize<T>();
+    xs.reserve(std::min(static_cast<std::size_t>(*n), g.bytesRemaining() / least));
+    for (std::int64_t i = 0; i < *n; ++i) {
+      std::optional<T> x = getElem(g);
+      if (!x) return std::nullopt;
+      xs.push_back(std::move(*x));
+    }
+    return xs;
+  });
 }
 
 }  // namespace basis::binary
@@ -365,16 +373,18 @@ std::optional<std::vector<T>> getList(Get& g) {
 // first false. Used by the containers that are not built as a vector.
 template <class Each>
 bool getCounted(Get& g, Each&& each) {
-  std::optional<std::int64_t> n = g.getInt64be();
-  if (!n) return false;
-  if (*n < 0 || static_cast<std::uint64_t>(*n) > g.bytesRemaining()) {
-    g.fail("not enough bytes");
-    return false;
-  }
-  for (std::int64_t i = 0; i < *n; ++i) {
-    if (!each(g)) return false;
-  }
-  return true;
+  return withStackRoom([&] {
+    std::optional<std::int64_t> n = g.getInt64be();
+    if (!n) return false;
+    if (*n < 0 || static_cast<std::uint64_t>(*n) > g.bytesRemaining()) {
+      g.fail("not enough bytes");
+      return false;
+    }
+    for (std::int64_t i = 0; i < *n; ++i) {
+      if (!each(g)) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace basis::binary
@@ -516,11 +526,13 @@ template <class K, class V, class Compare, class Alloc>
 struct Binary<std::map<K, V, Compare, Alloc>> : BinaryDefaults<std::map<K, V, Compare, Alloc>> {
   static constexpr std::size_t leastSize = 8;
   static void put(const std::map<K, V, Compare, Alloc>& m, binary::Put& p) {
-    p.putInt64be(static_cast<std::int64_t>(m.size()));
-    for (const auto& [k, v] : m) {
-      Binary<K>::put(k, p);
-      Binary<V>::put(v, p);
-    }
+    withStackRoom([&] {
+      p.putInt64be(static_cast<std::int64_t>(m.size()));
+      for (const auto& [k, v] : m) {
+        Binary<K>::put(k, p);
+        Binary<V>::put(v, p);
+      }
+    });
   }
   static std::optional<std::map<K, V, Compare, Alloc>> get(binary::Get& g) {
     std::map<K, V, Compare, Alloc> m;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "basis/stack.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
@@ -208,12 +209,15 @@ struct Hashable<std::tuple<Ts...>> {
   static std::int64_t hash(const std::tuple<Ts...>& t) { return hashWithSalt(defaultSalt, t); }
 };
 
-// Sequences: the elements mixed in order, then the length.
+// Sequences: the elements mixed in order, then the length; with stack room
+// (basis/stack.hpp), so elements that hold sequences hash at any depth.
 template <class T, class Alloc>
 struct Hashable<std::vector<T, Alloc>> {
   static std::int64_t hashWithSalt(std::int64_t s, const std::vector<T, Alloc>& xs) {
-    for (const T& x : xs) s = basis::hashWithSalt(s, x);
-    return Hashable<std::uint64_t>::hashWithSalt(s, xs.size());
+    return withStackRoom([&] {
+      for (const T& x : xs) s = basis::hashWithSalt(s, x);
+      return Hashable<std::uint64_t>::hashWithSalt(s, xs.size());
+    });
   }
   static std::int64_t hash(const std::vector<T, Alloc>& xs) { return hashWithSalt(defaultSalt, xs); }
 };

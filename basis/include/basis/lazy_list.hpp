@@ -28,6 +28,7 @@
 #include "basis/functor.hpp"
 #include "basis/lazy.hpp"
 #include "basis/ref.hpp"
+#include "basis/stack.hpp"
 
 namespace basis {
 
@@ -185,19 +186,22 @@ class List {
   std::default_sentinel_t end() const { return {}; }
 
   // Element by element with T's ==; evaluates both lists as far as they agree
-  // (never returns for two equal infinite lists).
+  // (never returns for two equal infinite lists). With stack room, so
+  // elements that hold lists compare at any depth.
   friend bool operator==(const List& a, const List& b)
     requires std::equality_comparable<T>
   {
-    List x = a, y = b;
-    for (;;) {
-      auto u = x.uncons();
-      auto v = y.uncons();
-      if (!u || !v) return !u && !v;
-      if (!applyForced(std::equal_to<>(), u->first, v->first)) return false;
-      x = std::move(u->second);
-      y = std::move(v->second);
-    }
+    return withStackRoom([&] {
+      List x = a, y = b;
+      for (;;) {
+        auto u = x.uncons();
+        auto v = y.uncons();
+        if (!u || !v) return !u && !v;
+        if (!applyForced(std::equal_to<>(), u->first, v->first)) return false;
+        x = std::move(u->second);
+        y = std::move(v->second);
+      }
+    });
   }
 
   // The evaluated first step (the list's own cell and ring, for the

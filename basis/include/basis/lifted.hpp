@@ -43,6 +43,7 @@
 #include "basis/read.hpp"
 #include "basis/semigroup.hpp"
 #include "basis/show.hpp"
+#include "basis/stack.hpp"
 
 namespace basis {
 
@@ -737,28 +738,34 @@ struct NFData1<IdentityTag> {
 // ---------------------------------------------------------------------------
 // Sequences (std::vector and List): element by element, shorter first on a
 // common prefix; the list form; the elements then the length for hashing.
+// Each walk runs with stack room, so elements that hold sequences of their
+// own type are walked at any depth.
 
 namespace detail {
 template <class F>
 struct LiftedSequence {
   template <class E, class X, class Y>
   static bool liftEq(const E& e, const X& x, const Y& y) {
-    auto i = std::ranges::begin(x);
-    auto j = std::ranges::begin(y);
-    for (; i != std::ranges::end(x) && j != std::ranges::end(y); ++i, ++j)
-      if (!e(*i, *j)) return false;
-    return i == std::ranges::end(x) && j == std::ranges::end(y);
+    return withStackRoom([&] {
+      auto i = std::ranges::begin(x);
+      auto j = std::ranges::begin(y);
+      for (; i != std::ranges::end(x) && j != std::ranges::end(y); ++i, ++j)
+        if (!e(*i, *j)) return false;
+      return i == std::ranges::end(x) && j == std::ranges::end(y);
+    });
   }
   template <class C, class X, class Y>
   static Ordering liftCompare(const C& c, const X& x, const Y& y) {
-    auto i = std::ranges::begin(x);
-    auto j = std::ranges::begin(y);
-    for (; i != std::ranges::end(x) && j != std::ranges::end(y); ++i, ++j) {
-      Ordering o = c(*i, *j);
-      if (o != EQ) return o;
-    }
-    if (i == std::ranges::end(x)) return j == std::ranges::end(y) ? EQ : LT;
-    return GT;
+    return withStackRoom([&] {
+      auto i = std::ranges::begin(x);
+      auto j = std::ranges::begin(y);
+      for (; i != std::ranges::end(x) && j != std::ranges::end(y); ++i, ++j) {
+        Ordering o = c(*i, *j);
+        if (o != EQ) return o;
+      }
+      if (i == std::ranges::end(x)) return j == std::ranges::end(y) ? EQ : LT;
+      return GT;
+    });
   }
   template <class SP, class SL, class X>
   static void liftShowsPrec(const SP&, const SL& sl, int, const X& x, std::string& out) {
@@ -766,16 +773,20 @@ struct LiftedSequence {
   }
   template <class H, class X>
   static std::int64_t liftHashWithSalt(const H& h, std::int64_t s, const X& x) {
-    std::uint64_t n = 0;
-    for (const auto& a : x) {
-      s = h(s, a);
-      ++n;
-    }
-    return Hashable<std::uint64_t>::hashWithSalt(s, n);
+    return withStackRoom([&] {
+      std::uint64_t n = 0;
+      for (const auto& a : x) {
+        s = h(s, a);
+        ++n;
+      }
+      return Hashable<std::uint64_t>::hashWithSalt(s, n);
+    });
   }
   template <class R, class X>
   static void liftRnf(const R& r, const X& x) {
-    for (const auto& a : x) r(a);
+    withStackRoom([&] {
+      for (const auto& a : x) r(a);
+    });
   }
 };
 }  // namespace detail

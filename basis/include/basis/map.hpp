@@ -22,6 +22,7 @@
 #include "basis/functor_with_index.hpp"
 #include "basis/lazy.hpp"
 #include "basis/ref.hpp"
+#include "basis/stack.hpp"
 #include "basis/traversable.hpp"
 
 namespace basis {
@@ -71,15 +72,18 @@ class KeyedMap {
   auto begin() const noexcept { return store().begin(); }
   auto end() const noexcept { return store().end(); }
 
-  // Same keys and equal forced values.
+  // Same keys and equal forced values; with stack room, so values that hold
+  // maps compare at any depth.
   friend bool operator==(const KeyedMap& a, const KeyedMap& b)
     requires std::equality_comparable<V>
   {
     if (a.size() != b.size()) return false;
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-      if (!(i->first == j->first) || !applyForced(std::equal_to<>(), i->second, j->second)) return false;
-    }
-    return true;
+    return withStackRoom([&] {
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (!(i->first == j->first) || !applyForced(std::equal_to<>(), i->second, j->second)) return false;
+      }
+      return true;
+    });
   }
 
  private:

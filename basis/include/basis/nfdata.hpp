@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basis/lazy.hpp"
+#include "basis/stack.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
@@ -109,11 +110,14 @@ struct NFData<std::tuple<Ts...>> {
   }
 };
 
-// Lists: the elements in order.
+// Lists: the elements in order, with stack room (basis/stack.hpp), so
+// elements that hold lists are evaluated at any depth.
 template <class T, class Alloc>
 struct NFData<std::vector<T, Alloc>> {
   static void rnf(const std::vector<T, Alloc>& xs) {
-    for (const T& x : xs) NFData<T>::rnf(x);
+    withStackRoom([&] {
+      for (const T& x : xs) NFData<T>::rnf(x);
+    });
   }
 };
 

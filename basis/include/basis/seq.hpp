@@ -15,6 +15,7 @@
 
 #include "basis/ref.hpp"
 #include "basis/semigroup.hpp"
+#include "basis/stack.hpp"
 
 namespace basis {
 
@@ -102,21 +103,27 @@ class Seq {
 
   std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
-  // Element by element, then by length.
+  // Element by element, then by length. Both comparisons run with stack
+  // room, so elements that hold sequences compare at any depth.
   friend bool operator==(const Seq& a, const Seq& b) {
     if (a.size_ != b.size_) return false;
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-      if (!(*i == *j)) return false;
-    return true;
+    return withStackRoom([&] {
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (!(*i == *j)) return false;
+      return true;
+    });
   }
   // Lexicographic.
   friend auto operator<=>(const Seq& a, const Seq& b)
     requires std::three_way_comparable<T>
   {
-    auto i = a.begin(), j = b.begin();
-    for (; i != a.end() && j != b.end(); ++i, ++j)
-      if (auto c = *i <=> *j; c != 0) return c;
-    return a.size_ <=> b.size_;
+    using R = std::common_comparison_category_t<std::compare_three_way_result_t<T>, std::strong_ordering>;
+    return withStackRoom([&]() -> R {
+      auto i = a.begin(), j = b.begin();
+      for (; i != a.end() && j != b.end(); ++i, ++j)
+        if (auto c = *i <=> *j; c != 0) return c;
+      return a.size_ <=> b.size_;
+    });
   }
 
  private:

@@ -26,6 +26,7 @@
 #include "basis/bytes.hpp"
 #include "basis/lazy.hpp"
 #include "basis/text.hpp"
+#include "basis/stack.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
@@ -75,17 +76,21 @@ void showParen(bool parenthesise, std::string& out, F&& body) {
 }
 
 // The standard list form: "[", the elements separated by "," with no
-// blanks, "]"; `shows(x, out)` appends one element. Walks the range once.
+// blanks, "]"; `shows(x, out)` appends one element. Walks the range once,
+// with stack room (basis/stack.hpp), so elements that hold lists print at
+// any depth.
 template <std::ranges::input_range R, class F>
 void showListWith(F&& shows, R&& xs, std::string& out) {
-  out += '[';
-  bool first = true;
-  for (auto&& x : xs) {
-    if (!first) out += ',';
-    first = false;
-    shows(x, out);
-  }
-  out += ']';
+  withStackRoom([&] {
+    out += '[';
+    bool first = true;
+    for (auto&& x : xs) {
+      if (!first) out += ',';
+      first = false;
+      shows(x, out);
+    }
+    out += ']';
+  });
 }
 
 // The defaults of a Show specialisation, from its `showsPrec`.

@@ -22,6 +22,7 @@
 #include "basis/lazy.hpp"
 #include "basis/list.hpp"
 #include "basis/ref.hpp"
+#include "basis/stack.hpp"
 #include "basis/traversable.hpp"
 
 namespace basis {
@@ -49,11 +50,17 @@ class Tree {
     return node_->children;
   }
 
-  // Same shape and equal labels, walked in pre-order with an explicit stack;
-  // both trees must be finite where they agree.
+  // Same shape and equal labels, walked in pre-order with an explicit stack
+  // (with stack room, so labels that hold trees compare at any depth); both
+  // trees must be finite where they agree.
   friend bool operator==(const Tree& a, const Tree& b)
     requires std::equality_comparable<T>
   {
+    return withStackRoom([&] { return equalTrees(a, b); });
+  }
+
+ private:
+  static bool equalTrees(const Tree& a, const Tree& b) {
     std::vector<std::pair<List<Tree>, List<Tree>>> stack;
     if (!(a.rootLabel() == b.rootLabel())) return false;
     stack.emplace_back(a.subForest(), b.subForest());
@@ -75,7 +82,6 @@ class Tree {
     return true;
   }
 
- private:
   explicit Tree(Ref<Node> n) : node_(std::move(n)) {}
   Ref<Node> node_;
 };

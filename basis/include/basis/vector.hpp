@@ -23,6 +23,7 @@
 #include "basis/functor_with_index.hpp"
 #include "basis/lazy.hpp"
 #include "basis/ref.hpp"
+#include "basis/stack.hpp"
 #include "basis/traversable.hpp"
 
 namespace basis {
@@ -114,14 +115,17 @@ class Vector {
     return out;
   }
 
-  // Same length and equal forced elements.
+  // Same length and equal forced elements; with stack room, so elements
+  // that hold vectors compare at any depth.
   friend bool operator==(const Vector& a, const Vector& b)
     requires std::equality_comparable<T>
   {
     if (a.length_ != b.length_) return false;
-    for (std::size_t i = 0; i < a.length_; ++i)
-      if (!applyForced(std::equal_to<>(), a.lazyAt(i), b.lazyAt(i))) return false;
-    return true;
+    return withStackRoom([&] {
+      for (std::size_t i = 0; i < a.length_; ++i)
+        if (!applyForced(std::equal_to<>(), a.lazyAt(i), b.lazyAt(i))) return false;
+      return true;
+    });
   }
 
  private:

@@ -20,12 +20,14 @@
 // Their `<` is `compare(b, a) == GT` and `>=` is `compare(b, a) != GT`, the
 // arguments swapped, as the platform's defaults for them read.
 //
-// Depth: equality, comparison and hashing run the first 256 layers directly
-// and the rest on an explicit stack (internal/deep.hpp); deep evaluation and
-// printing always use an explicit stack; so any depth works. The printer
-// needs the layer printer to append its children's texts to the sink it is
-// handed (as every basis printer does); a printer that builds a child's text
-// elsewhere still works, one C++ frame deeper per such layer. Parsing reads
+// Depth: equality, comparison, hashing and deep evaluation run the layer's
+// lifted operation once per layer, the callback for the children recursing
+// into them, each layer under basis::withStackRoom, so any depth works on
+// any thread's stack. Printing prints each layer once from an explicit stack
+// (internal/stack.hpp), which at a million layers takes a tenth of the time
+// that nesting C++ frames per layer would; a layer printer that builds a
+// child's text elsewhere than in the sink it is handed nests one level of
+// frames per such layer, under stack room. Parsing reads
 // layer by layer from an explicit stack, in memory a small multiple of the
 // text, whether the layer reader takes its children in parentheses, bare or
 // in list form; a child whose layer at precedence 11 spans more than one
@@ -41,7 +43,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -57,7 +58,6 @@
 #include <basis/types.hpp>
 
 #include "knotloom/fixpoints.hpp"
-#include "knotloom/internal/deep.hpp"
 #include "knotloom/internal/stack.hpp"
 #include "knotloom/schemes.hpp"
 
@@ -73,13 +73,14 @@ concept HasEq1 = Complete<basis::Eq1<F>>;
 template <class F>
 concept HasOrd1 = Complete<basis::Ord1<F>>;
 
-// a compared with b through the layers' liftCompare.
+// a compared with b through the layers' liftCompare, a layer per stack
+// room check.
 template <class F>
 basis::Ordering compareFix(const Fix<F>& a, const Fix<F>& b) {
-  auto step = [](const Fix<F>& x, const Fix<F>& y, const auto& children) {
-    return basis::Ord1<F>::liftCompare(children, x.unFix(), y.unFix());
-  };
-  return deepRun<basis::Ordering, std::tuple<Fix<F>, Fix<F>>>(step, a, b);
+  return basis::withStackRoom([&] {
+    return basis::Ord1<F>::liftCompare([](const Fix<F>& x, const Fix<F>& y) { return compareFix(x, y); }, a.unFix(),
+                                       b.unFix());
+  });
 }
 
 }  // namespace internal
@@ -92,10 +93,9 @@ basis::Ordering compareFix(const Fix<F>& a, const Fix<F>& b) {
 template <class F>
   requires internal::HasEq1<F>
 bool operator==(const Fix<F>& a, const Fix<F>& b) {
-  auto step = [](const Fix<F>& x, const Fix<F>& y, const auto& children) {
-    return basis::Eq1<F>::liftEq(children, x.unFix(), y.unFix());
-  };
-  return internal::deepRun<bool, std::tuple<Fix<F>, Fix<F>>>(step, a, b);
+  return basis::withStackRoom([&] {
+    return basis::Eq1<F>::liftEq([](const Fix<F>& x, const Fix<F>& y) { return x == y; }, a.unFix(), b.unFix());
+  });
 }
 
 // The layers ordered by F's liftCompare. O(layers compared); any depth.
@@ -178,7 +178,9 @@ namespace internal {
 // go. The text before the first hole goes out at once; the rest waits on an
 // explicit stack as alternating pieces (a child to print, then the text up to
 // the next hole), so the children are printed in order and the stack holds
-// one entry per hole still open.
+// one entry per hole still open. A layer printer that prints a child into
+// a text of its own is answered by printing that child here, with stack
+// room: one nest of C++ frames per such layer.
 template <class F>
 void showFix(int d, const Fix<F>& x, std::string& out) {
   struct Hole {
@@ -202,7 +204,7 @@ void showFix(int d, const Fix<F>& x, std::string& out) {
     if (&sink == &scratch) {
       holes.push_back(Hole{sink.size(), p, child});
     } else {
-      showFix(p, child, sink);
+      basis::withStackRoom([&] { showFix(p, child, sink); });
     }
   };
   auto sl = [&](const auto& children, std::string& sink) {
@@ -748,10 +750,10 @@ struct basis::Hashable<knotloom::Fix<F>> {
   // The layer's salted hash by F's liftHashWithSalt, the salt passed on as
   // given: a Fix hashes exactly as its layer. O(layers); any depth.
   static std::int64_t hashWithSalt(std::int64_t salt, const knotloom::Fix<F>& x) {
-    auto step = [](std::int64_t s, const knotloom::Fix<F>& y, const auto& children) {
-      return basis::Hashable1<F>::liftHashWithSalt(children, s, y.unFix());
-    };
-    return knotloom::internal::deepRun<std::int64_t, std::tuple<std::int64_t, knotloom::Fix<F>>>(step, salt, x);
+    return basis::withStackRoom([&] {
+      return basis::Hashable1<F>::liftHashWithSalt(
+          [](std::int64_t s, const knotloom::Fix<F>& y) { return hashWithSalt(s, y); }, salt, x.unFix());
+    });
   }
   // The layer's own hash.
   static std::int64_t hash(const knotloom::Fix<F>& x) {
@@ -767,18 +769,9 @@ struct basis::Hashable<knotloom::Fix<F>> {
 template <class F>
   requires knotloom::internal::Complete<basis::NFData1<F>>
 struct basis::NFData<knotloom::Fix<F>> {
-  // Computes every layer and everything F's liftRnf reaches in it, layer by
-  // layer from an explicit stack, each layer's children in order.
+  // Computes every layer and everything F's liftRnf reaches in it, each
+  // child evaluated deeply where liftRnf reaches it. Any depth.
   static void rnf(const knotloom::Fix<F>& x) {
-    knotloom::internal::ChunkedStack<knotloom::Fix<F>> pending;
-    std::vector<knotloom::Fix<F>> children;
-    pending.emplace_back(x);
-    while (!pending.empty()) {
-      const knotloom::Fix<F> top = pending.back();
-      pending.pop_back();
-      children.clear();
-      basis::NFData1<F>::liftRnf([&children](const knotloom::Fix<F>& c) { children.push_back(c); }, top.unFix());
-      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it);
-    }
+    basis::withStackRoom([&] { basis::NFData1<F>::liftRnf([](const knotloom::Fix<F>& c) { rnf(c); }, x.unFix()); });
   }
 };

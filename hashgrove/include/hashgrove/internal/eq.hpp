@@ -27,6 +27,7 @@
 #include <basis/functor.hpp>
 #include <basis/lazy.hpp>
 #include <basis/lifted.hpp>
+#include <basis/stack.hpp>
 
 #include "hashgrove/internal/bitag.hpp"
 #include "hashgrove/internal/iterate.hpp"
@@ -138,7 +139,7 @@ LeafRange<K, V> leavesAndCollisions(const HashMap<K, V>& m) {
 namespace detail {
 
 template <class K, class V1, class V2, class PairTest>
-bool equalNodes(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test) {
+bool equalTries(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test) {
   switch (a.kind()) {
     case Kind::Empty:
       return b.kind() == Kind::Empty;
@@ -167,33 +168,44 @@ bool equalNodes(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test
       const auto& y = cb.pair();
       if (x.hash != y.hash || !test(x.pair, y.pair)) return false;
     } else if (pa || pb) {
-      if (!equalNodes(a.child(ca.index()), b.child(cb.index()), test)) return false;
-    } else if (!equalNodes(ca.sub(), cb.sub(), test)) {
+      if (!equalTries(a.child(ca.index()), b.child(cb.index()), test)) return false;
+    } else if (!equalTries(ca.sub(), cb.sub(), test)) {
       return false;
     }
   }
   return true;
 }
 
-// The leaf-list walk with a test of two Leaf pairs / bucket pairs.
+// The structural walk, with stack room (basis/stack.hpp): the keys and
+// values it compares may hold maps in turn, to any depth. So do the other
+// walks into keys and values (ordering, hashing, printing, evaluation).
+template <class K, class V1, class V2, class PairTest>
+bool equalNodes(const HashMap<K, V1>& a, const HashMap<K, V2>& b, PairTest& test) {
+  return basis::withStackRoom([&] { return equalTries(a, b, test); });
+}
+
+// The leaf-list walk with a test of two Leaf pairs / bucket pairs, with
+// stack room.
 template <class K1, class V1, class K2, class V2, class PairTest>
 bool equalLeafLists(const HashMap<K1, V1>& a, const HashMap<K2, V2>& b, PairTest& test) {
-  LeafWalker<K1, V1> as(a);
-  LeafWalker<K2, V2> bs(b);
-  for (;;) {
-    const auto* x = as.next();
-    const auto* y = bs.next();
-    if (x == nullptr) return y == nullptr;
-    if (y == nullptr || x->kind() != y->kind() || x->nodeHash() != y->nodeHash()) return false;
-    if (x->kind() == Kind::Leaf) {
-      if (!test(x->leaf(), y->leaf())) return false;
-    } else {
-      if (x->bucketSize() != y->bucketSize()) return false;
-      if (!list::isPermutationBy(test, std::span(x->bucket(), static_cast<std::size_t>(x->bucketSize())),
-                                 std::span(y->bucket(), static_cast<std::size_t>(y->bucketSize()))))
-        return false;
+  return basis::withStackRoom([&] {
+    LeafWalker<K1, V1> as(a);
+    LeafWalker<K2, V2> bs(b);
+    for (;;) {
+      const auto* x = as.next();
+      const auto* y = bs.next();
+      if (x == nullptr) return y == nullptr;
+      if (y == nullptr || x->kind() != y->kind() || x->nodeHash() != y->nodeHash()) return false;
+      if (x->kind() == Kind::Leaf) {
+        if (!test(x->leaf(), y->leaf())) return false;
+      } else {
+        if (x->bucketSize() != y->bucketSize()) return false;
+        if (!list::isPermutationBy(test, std::span(x->bucket(), static_cast<std::size_t>(x->bucketSize())),
+                                   std::span(y->bucket(), static_cast<std::size_t>(y->bucketSize()))))
+          return false;
+      }
     }
-  }
+  });
 }
 
 }  // namespace detail

@@ -17,6 +17,7 @@
 #include <basis/hashable.hpp>
 #include <basis/lazy.hpp>
 #include <basis/lifted.hpp>
+#include <basis/stack.hpp>
 
 #include "hashgrove/internal/bitag.hpp"
 #include "hashgrove/internal/iterate.hpp"
@@ -47,7 +48,7 @@ std::int64_t hashBucket(std::int64_t s, const HashMap<K, V>& bucket, HK& hk, HV&
 }
 
 template <class K, class V, class HK, class HV>
-std::int64_t hashNode(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv) {
+std::int64_t hashTrie(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv) {
   switch (node.kind()) {
     case Kind::Empty:
       return s;
@@ -62,13 +63,20 @@ std::int64_t hashNode(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv)
           const InlinePair<K, V>& p = c.pair();
           s = static_cast<std::int64_t>(hv(mixWord(s, p.hash), p.pair.value));
         } else {
-          s = hashNode(s, c.sub(), hk, hv);
+          s = hashTrie(s, c.sub(), hk, hv);
         }
       }
       return s;
     }
   }
   return s;
+}
+
+// The trie walk of `hashWithSalt`, with stack room (basis/stack.hpp): the
+// keys and values it hashes may hold maps in turn, to any depth.
+template <class K, class V, class HK, class HV>
+std::int64_t hashNode(std::int64_t s, const HashMap<K, V>& node, HK& hk, HV& hv) {
+  return basis::withStackRoom([&] { return hashTrie(s, node, hk, hv); });
 }
 
 // K's and V's own salted hashes, the value forced.
@@ -102,19 +110,21 @@ std::int64_t hashWithSalt(std::int64_t salt, const HashMap<K, V>& m) {
 // `liftHashWithSalt2`: the salt threaded through the Leaf and Collision
 // nodes in trie order, each Leaf's key hashed by hk(salt, key) and then its
 // value by hv(salt, value as stored); a bucket as in `hashWithSalt` with hk
-// and hv. The stored hashes of leaves are not used. O(n).
+// and hv. The stored hashes of leaves are not used. O(n); with stack room.
 template <class HK, class HV, class K, class V>
 std::int64_t liftHashWithSalt2(HK hk, HV hv, std::int64_t salt, const HashMap<K, V>& m) {
-  detail::LeafWalker<K, V> nodes(m);
-  std::int64_t acc = salt;
-  while (const auto* n = nodes.next()) {
-    if (n->kind() == Kind::Leaf) {
-      acc = static_cast<std::int64_t>(hv(static_cast<std::int64_t>(hk(acc, n->leaf().key)), n->leaf().value));
-    } else {
-      acc = detail::hashBucket(acc, *n->node, hk, hv);
+  return basis::withStackRoom([&] {
+    detail::LeafWalker<K, V> nodes(m);
+    std::int64_t acc = salt;
+    while (const auto* n = nodes.next()) {
+      if (n->kind() == Kind::Leaf) {
+        acc = static_cast<std::int64_t>(hv(static_cast<std::int64_t>(hk(acc, n->leaf().key)), n->leaf().value));
+      } else {
+        acc = detail::hashBucket(acc, *n->node, hk, hv);
+      }
     }
-  }
-  return acc;
+    return acc;
+  });
 }
 
 // `liftHashWithSalt`: `liftHashWithSalt2` with K's own salted hash.

@@ -14,6 +14,7 @@
 #include <basis/lazy.hpp>
 #include <basis/lifted.hpp>
 #include <basis/nfdata.hpp>
+#include <basis/stack.hpp>
 
 #include "hashgrove/internal/bitag.hpp"
 #include "hashgrove/internal/bulk.hpp"
@@ -23,7 +24,7 @@ namespace hashgrove::internal {
 
 namespace detail {
 template <class K, class V, class FK, class FV>
-void rnfNode(const HashMap<K, V>& node, FK& fk, FV& fv) {
+void rnfTrie(const HashMap<K, V>& node, FK& fk, FV& fv) {
   switch (node.kind()) {
     case Kind::Empty:
       return;
@@ -47,12 +48,19 @@ void rnfNode(const HashMap<K, V>& node, FK& fk, FV& fv) {
           fk(p.key);
           fv(p.value);
         } else {
-          rnfNode(c.sub(), fk, fv);
+          rnfTrie(c.sub(), fk, fv);
         }
       }
       return;
     }
   }
+}
+
+// The trie walk of deep evaluation, with stack room (basis/stack.hpp): the
+// keys and values it evaluates may hold maps in turn, to any depth.
+template <class K, class V, class FK, class FV>
+void rnfNode(const HashMap<K, V>& node, FK& fk, FV& fv) {
+  basis::withStackRoom([&] { rnfTrie(node, fk, fv); });
 }
 }  // namespace detail
 

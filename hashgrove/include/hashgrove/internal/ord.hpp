@@ -20,6 +20,7 @@
 #include <basis/functor.hpp>
 #include <basis/lazy.hpp>
 #include <basis/lifted.hpp>
+#include <basis/stack.hpp>
 #include <basis/types.hpp>
 
 #include "hashgrove/internal/bitag.hpp"
@@ -37,39 +38,42 @@ const basis::ErrorCall& cmpError();
 // `cmp`: the order of two maps, with ck(first key, second key) and
 // cv(first value, second value) giving basis::Ordering (values handed as
 // stored). Stops at the first difference; maps whose hashes differ are
-// ordered without calling ck or cv. O(n) worst case.
+// ordered without calling ck or cv. O(n) worst case. Runs with stack room
+// (basis/stack.hpp), so keys and values that hold maps order at any depth.
 template <class CK, class CV, class K1, class V1, class K2, class V2>
 basis::Ordering cmp(CK ck, CV cv, const HashMap<K1, V1>& a, const HashMap<K2, V2>& b) {
-  auto pairs = [&](const L<K1, V1>& x, const L<K2, V2>& y) {
-    const basis::Ordering o = ck(x.key, y.key);
-    return o != basis::EQ ? o : cv(x.value, y.value);
-  };
-  detail::LeafWalker<K2, V2> bs(b);
-  detail::LeafWalker<K1, V1> as(a);
-  for (;;) {
-    const auto* x = as.next();
-    if (x == nullptr) return bs.next() == nullptr ? basis::EQ : basis::LT;
-    const auto* y = bs.next();
-    if (y == nullptr) return basis::GT;
-    if (x->kind() == Kind::Leaf && y->kind() == Kind::Leaf) {
-      if (x->nodeHash() != y->nodeHash()) return x->nodeHash() < y->nodeHash() ? basis::LT : basis::GT;
-      const basis::Ordering o = pairs(x->leaf(), y->leaf());
-      if (o != basis::EQ) return o;
-    } else if (x->kind() == Kind::Leaf && y->kind() == Kind::Collision) {
-      return basis::LT;
-    } else if (x->kind() == Kind::Collision && y->kind() == Kind::Leaf) {
-      return basis::GT;
-    } else if (x->kind() == Kind::Collision && y->kind() == Kind::Collision) {
-      if (x->nodeHash() != y->nodeHash()) return x->nodeHash() < y->nodeHash() ? basis::LT : basis::GT;
-      if (x->bucketSize() != y->bucketSize()) return x->bucketSize() < y->bucketSize() ? basis::LT : basis::GT;
-      const basis::Ordering o =
-          list::unorderedCompare(pairs, std::span(x->bucket(), static_cast<std::size_t>(x->bucketSize())),
-                                 std::span(y->bucket(), static_cast<std::size_t>(y->bucketSize())));
-      if (o != basis::EQ) return o;
-    } else {
-      basis::throwErrorCall(cmpError());
+  return basis::withStackRoom([&]() -> basis::Ordering {
+    auto pairs = [&](const L<K1, V1>& x, const L<K2, V2>& y) {
+      const basis::Ordering o = ck(x.key, y.key);
+      return o != basis::EQ ? o : cv(x.value, y.value);
+    };
+    detail::LeafWalker<K2, V2> bs(b);
+    detail::LeafWalker<K1, V1> as(a);
+    for (;;) {
+      const auto* x = as.next();
+      if (x == nullptr) return bs.next() == nullptr ? basis::EQ : basis::LT;
+      const auto* y = bs.next();
+      if (y == nullptr) return basis::GT;
+      if (x->kind() == Kind::Leaf && y->kind() == Kind::Leaf) {
+        if (x->nodeHash() != y->nodeHash()) return x->nodeHash() < y->nodeHash() ? basis::LT : basis::GT;
+        const basis::Ordering o = pairs(x->leaf(), y->leaf());
+        if (o != basis::EQ) return o;
+      } else if (x->kind() == Kind::Leaf && y->kind() == Kind::Collision) {
+        return basis::LT;
+      } else if (x->kind() == Kind::Collision && y->kind() == Kind::Leaf) {
+        return basis::GT;
+      } else if (x->kind() == Kind::Collision && y->kind() == Kind::Collision) {
+        if (x->nodeHash() != y->nodeHash()) return x->nodeHash() < y->nodeHash() ? basis::LT : basis::GT;
+        if (x->bucketSize() != y->bucketSize()) return x->bucketSize() < y->bucketSize() ? basis::LT : basis::GT;
+        const basis::Ordering o =
+            list::unorderedCompare(pairs, std::span(x->bucket(), static_cast<std::size_t>(x->bucketSize())),
+                                   std::span(y->bucket(), static_cast<std::size_t>(y->bucketSize())));
+        if (o != basis::EQ) return o;
+      } else {
+        basis::throwErrorCall(cmpError());
+      }
     }
-  }
+  });
 }
 
 namespace detail {

@@ -13,6 +13,7 @@
 
 #include <basis/functor.hpp>
 #include <basis/lazy.hpp>
+#include <basis/stack.hpp>
 
 #include "hashgrove/internal/array.hpp"
 #include "hashgrove/internal/node.hpp"
@@ -170,7 +171,7 @@ bool submapBitmapIndexed(T childTest, Bitmap b1, const array::Array<C1>& childre
 // accepts each such pair. Never hashes; stops at the first failure. Throws what `==` or f throws.
 template <class K, class V1, class V2, class F>
 bool isSubmapOfBy(F f, const HashMap<K, V1>& m1, const HashMap<K, V2>& m2) {
-  return detail::submapWalk(f, 0, m1, m2);
+  return basis::withStackRoom([&] { return detail::submapWalk(f, 0, m1, m2); });
 }
 
 // True when every key of m1 is a key of m2 with an equal value (`==` of the
@@ -181,7 +182,7 @@ bool isSubmapOf(const HashMap<K, V>& m1, const HashMap<K, V>& m2) {
   auto equal = [](const basis::Lazy<V>& x1, const basis::Lazy<V>& x2) {
     return basis::applyForced(std::equal_to<>(), x1, x2);  // x1 first
   };
-  return detail::submapWalk(equal, 0, m1, m2);
+  return basis::withStackRoom([&] { return detail::submapWalk(equal, 0, m1, m2); });
 }
 
 }  // namespace hashgrove::internal
