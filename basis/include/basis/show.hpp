@@ -25,8 +25,8 @@
 
 #include "basis/bytes.hpp"
 #include "basis/lazy.hpp"
-#include "basis/text.hpp"
 #include "basis/stack.hpp"
+#include "basis/text.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
