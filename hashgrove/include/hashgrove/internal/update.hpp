@@ -156,6 +156,20 @@ inline void emitPair(InlinePair<K, V>* dst, const Change<K, V>& c) {
   ::new (static_cast<void*>(dst)) Pair{c.hash, L<K, V>{key, value}};
 }
 
+// The pair `held` (in a branch held once) given the key and value of the
+// Pair change c: made first (the copies that can throw), then moved over
+// the old ones.
+template <class K, class V>
+inline void rewritePair(InlinePair<K, V>& held, const Change<K, V>& c) {
+  static_assert(kPairMovesFreely<K, V>);
+  alignas(InlinePair<K, V>) std::byte room[sizeof(InlinePair<K, V>)];
+  auto* made = reinterpret_cast<InlinePair<K, V>*>(room);
+  emitPair(made, c);
+  held.pair.key = std::move(made->pair.key);
+  held.pair.value = std::move(made->pair.value);
+  made->~InlinePair<K, V>();
+}
+
 // The pair of a Pair change as a node of its own (a whole map of one pair).
 template <class K, class V>
 HashMap<K, V> leafOf(Change<K, V>&& c) {
@@ -311,22 +325,6 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
     }
     case What::Pair: {
       if (c.shrunk && !full && n == 1 && was != SlotHeld::Absent) return std::move(c);
-      if constexpr (InPlace && kPairMovesFreely<K, V>) {
-        if (own && was == SlotHeld::Pair) {
-          // The pair rewritten where the branch holds it: the key and value
-          // made first, then moved over the old ones.
-          auto& held = const_cast<InlinePair<K, V>&>(t.pairChild(static_cast<std::int64_t>(i), bit));
-          if (held.hash == c.hash) {
-            alignas(InlinePair<K, V>) std::byte room[sizeof(InlinePair<K, V>)];
-            auto* made = reinterpret_cast<InlinePair<K, V>*>(room);
-            emitPair(made, c);
-            held.pair.key = std::move(made->pair.key);
-            held.pair.value = std::move(made->pair.value);
-            made->~InlinePair<K, V>();
-            return Change<K, V>::done();
-          }
-        }
-      }
       Map none;
       auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
       Map r;
@@ -469,9 +467,61 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       }
     }
   }
+  if constexpr (InPlace && kPairMovesFreely<K, V>) {
+    // A pair held once given a new key and value of its hash (an update of
+    // a present key): rewritten where its branch holds it, once made.
+    if (at == SlotHeld::Pair && c.what == What::Pair && path[depth - 1].own && held->hash == c.hash) {
+      rewritePair(const_cast<InlinePair<K, V>&>(*held), c);
+      return Change<K, V>::done();
+    }
+    // A pair held once removed from a branch that keeps two children or
+    // more: taken out in place.
+    if (at == SlotHeld::Pair && c.what == What::Gone && path[depth - 1].own) {
+      const PathStep<K, V>& l = path[depth - 1];
+      const std::uint32_t bm = static_cast<const Block*>(l.slot->node())->fitBitmap();
+      if (std::popcount(bm) >= 3) {
+        eraseChildInPlace(const_cast<Map&>(*l.slot), 0, Kind::BitmapIndexed, bm & ~l.bit);
+        return Change<K, V>::done();
+      }
+    }
+  }
+  if (at == SlotHeld::Absent && c.what == What::Pair && (path[depth - 1].slot->node()->tag() & 1u) != 0) {
+    // A new pair in a branch that fits its bitmap: laid out at once in the
+    // branch's new block.
+    const PathStep<K, V>& l = path[--depth];
+    const auto* b = static_cast<const Block*>(l.slot->node());
+    const Bitmap nb = b->fitBitmap() | l.bit;
+    auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
+    Map none;
+    const bool own = InPlace && kPairMovesFreely<K, V> && l.own;
+    Map r = editFittingBranch<BranchEdit::Insert>(b, l.bit, true, emit, none,
+                                                  tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb, own);
+    if (own) {
+      const_cast<Map&>(*l.slot) = std::move(r);
+      return Change<K, V>::done();
+    }
+    c = Change<K, V>::to(std::move(r));
+    at = SlotHeld::Node;
+  }
   while (depth > 0) {
     if (c.what == What::Same || c.what == What::Done) return c;
-    c = applyTo<InPlace>(path[--depth], at, std::move(c));
+    const PathStep<K, V>& l = path[--depth];
+    // Most levels of a climb: a branch that fits its bitmap, whose child
+    // node on the path became another such branch (which no collapse
+    // takes). The branch keeps its shape: copied with the new handle, or,
+    // held once, given it in place.
+    if (at == SlotHeld::Node && c.what == What::Node && (c.node.node()->tag() & 1u) != 0 &&
+        (l.slot->node()->tag() & 1u) != 0) {
+      const auto* b = static_cast<const Block*>(l.slot->node());
+      const auto rank = static_cast<std::size_t>(std::popcount(b->nodeMap() & (l.bit - 1)));
+      if (InPlace && kPairMovesFreely<K, V> && l.own) {
+        const_cast<Map*>(b->subs())[rank] = std::move(c.node);
+        return Change<K, V>::done();
+      }
+      c.node = replaceSub(b, rank, c.node);
+      continue;
+    }
+    c = applyTo<InPlace>(l, at, std::move(c));
     at = SlotHeld::Node;
   }
   return c;
@@ -481,7 +531,9 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
 // copied). h is the key's hash.
 template <class K, class V, class Step>
 HashMap<K, V> updated(const HashMap<K, V>& m, Hash h, Step& step) {
-  return rootOf(runUpdate<false>(m, h, 0, step), m);
+  Change<K, V> c = runUpdate<false>(m, h, 0, step);
+  if (c.what == Change<K, V>::What::Node) [[likely]] return std::move(c.node);
+  return rootOf(std::move(c), m);
 }
 
 // The same made of m held by the caller alone (a moved map): the branches
