@@ -268,6 +268,7 @@ template <class K, class V>
 struct PathStep {
   const HashMap<K, V>* slot;
   std::uint32_t bit;
+  std::uint8_t rank;  // of the child node on the path among the handles
   bool own;
 };
 
@@ -403,10 +404,11 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     if ((tag & 1u) != 0) [[likely]] {
       const auto* b = static_cast<const Block*>(node);
       const auto bit = static_cast<std::uint32_t>(mask(h, s));
-      path[depth++] = PathStep<K, V>{t, bit, own};
       const std::uint32_t nodes = b->nodeMap();
+      const auto rank = static_cast<std::uint8_t>(std::popcount(nodes & (bit - 1)));
+      path[depth++] = PathStep<K, V>{t, bit, rank, own};
       if ((nodes & bit) != 0) {
-        t = b->subs() + std::popcount(nodes & (bit - 1));
+        t = b->subs() + rank;
         s = nextShift(s);
         continue;
       }
@@ -428,7 +430,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       const Bitmap bit = mask(h, s);
       const auto i = t->kind() == Kind::Full ? static_cast<std::size_t>(index(h, s))
                                              : static_cast<std::size_t>(sparseIndex(bm, bit));
-      path[depth++] = PathStep<K, V>{t, static_cast<std::uint32_t>(bit), false};
+      path[depth++] = PathStep<K, V>{t, static_cast<std::uint32_t>(bit), 0, false};
       if ((bm & bit) == 0 || i >= static_cast<std::size_t>(t->childCount())) {
         c = step.absent();
         at = SlotHeld::Absent;
@@ -505,23 +507,26 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   }
   while (depth > 0) {
     if (c.what == What::Same || c.what == What::Done) return c;
-    const PathStep<K, V>& l = path[--depth];
-    // Most levels of a climb: a branch that fits its bitmap, whose child
-    // node on the path became another such branch (which no collapse
-    // takes). The branch keeps its shape: copied with the new handle, or,
-    // held once, given it in place.
-    if (at == SlotHeld::Node && c.what == What::Node && (c.node.node()->tag() & 1u) != 0 &&
-        (l.slot->node()->tag() & 1u) != 0) {
-      const auto* b = static_cast<const Block*>(l.slot->node());
-      const auto rank = static_cast<std::size_t>(std::popcount(b->nodeMap() & (l.bit - 1)));
-      if (InPlace && kPairMovesFreely<K, V> && l.own) {
-        const_cast<Map*>(b->subs())[rank] = std::move(c.node);
-        return Change<K, V>::done();
+    if (at == SlotHeld::Node && c.what == What::Node && (c.node.node()->tag() & 1u) != 0) {
+      // Most levels of a climb: a branch that fits its bitmap, whose child
+      // node on the path became another such branch (which no collapse
+      // takes). The branch keeps its shape: copied with the new handle, or,
+      // held once, given it in place.
+      Map r = std::move(c.node);
+      for (;;) {
+        const PathStep<K, V>& l = path[depth - 1];
+        if ((l.slot->node()->tag() & 1u) == 0) break;
+        const auto* b = static_cast<const Block*>(l.slot->node());
+        if (InPlace && kPairMovesFreely<K, V> && l.own) {
+          const_cast<Map*>(b->subs())[l.rank] = std::move(r);
+          return Change<K, V>::done();
+        }
+        r = replaceSub(b, l.rank, r);
+        if (--depth == 0) return Change<K, V>::to(std::move(r));
       }
-      c.node = replaceSub(b, rank, c.node);
-      continue;
+      c.node = std::move(r);
     }
-    c = applyTo<InPlace>(l, at, std::move(c));
+    c = applyTo<InPlace>(path[--depth], at, std::move(c));
     at = SlotHeld::Node;
   }
   return c;
