@@ -53,12 +53,19 @@ struct AlterKey {
   F& f;
   std::optional<basis::Lazy<V>> made{};
 
+  // f's answer for the stored value *old, or for nothing (old null): one
+  // call of f, whose argument is known only when it runs.
+  [[gnu::noinline]] void answerFor(const basis::Lazy<V>* old) {
+    std::optional<basis::Lazy<V>> given;
+    if (old != nullptr) given = *old;
+    made = answer<V>(f(std::move(given)));
+  }
   // f's answer for an absent k: whether it binds a value (in `made`).
   bool answersAbsent() {
     if constexpr (OnlyPresent) {
       return false;
     } else {
-      made = answer<V>(f(std::optional<basis::Lazy<V>>()));
+      answerFor(nullptr);
       return made.has_value();
     }
   }
@@ -67,7 +74,7 @@ struct AlterKey {
     if constexpr (OnlyPresent) {
       made = answer<V>(f(old));
     } else {
-      made = answer<V>(f(std::optional<basis::Lazy<V>>(old)));
+      answerFor(&old);
     }
   }
   Change<K, V> absent() {
