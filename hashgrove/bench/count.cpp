@@ -15,13 +15,18 @@
 //                                    its keys are present writes it
 //   lookup-absent                    one `lookup` in a map of N keys, the
 //                                    value read if found
+//   find-present                     one `*m.find(k)` in a map of N keys, summed
+//   lookup-present-string,           the same two with 16-character string
+//   find-present-string              keys (bench_keys.hpp's String16)
 //   member-present, member-absent    one `member` in a map of N keys
 //   insert-lazy, insert-strict       one persistent insert, building a map of
 //                                    REPEATS keys from empty (REPEATS <= N)
 //   insert-moved-lazy,               the same with the map moved in
 //   insert-moved-strict
+//   insert-string                    insert-lazy with 16-character string keys
 //   delete                           one persistent delete from a map of N
 //                                    keys, REPEATS keys (REPEATS <= N)
+//   delete-string                    the same with 16-character string keys
 //   delete-moved                     one delete from a map of N keys held
 //                                    once and moved in, REPEATS keys in
 //                                    shuffled order (REPEATS <= N)
@@ -79,6 +84,32 @@ void probeLoop(const std::vector<std::int64_t>& keys, std::int64_t repeats, Prob
     const std::int64_t* const last = first + std::min(size, repeats - done);
     for (const std::int64_t* k = first; k != last; ++k) sum += probe(*k);
     done += last - first;
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
+// The map of the N string keys, and the keys in a fixed shuffled order.
+struct StringInput {
+  using SMap = hashgrove::HashMap<std::string, std::int64_t>;
+  explicit StringInput(std::int64_t n)
+      : keys(hashgrove_bench::keys<hashgrove_bench::String16>(n).present),
+        m(lazy::fromList(pairsOf(keys))),
+        order(shuffled(keys)) {}
+  const std::vector<std::string>& keys;
+  SMap m;
+  std::vector<std::string> order;
+};
+
+// `repeats` probes of the string keys in shuffled order, summed.
+template <class Probe>
+void stringProbeLoop(std::int64_t n, std::int64_t repeats, Probe probe) {
+  const StringInput in(n);
+  const auto size = static_cast<std::int64_t>(in.order.size());
+  std::int64_t sum = 0;
+  for (std::int64_t done = 0; done < repeats;) {
+    const std::int64_t last = std::min(size, repeats - done);
+    for (std::int64_t i = 0; i < last; ++i) sum += probe(in.m, in.order[static_cast<std::size_t>(i)]);
+    done += last;
   }
   benchmark::DoNotOptimize(sum);
 }
@@ -141,6 +172,20 @@ const Operation operations[] = {
      [](const Keys& in, const Map& m, std::int64_t r) {
        probeLoop(in.absent, r, [&](std::int64_t k) { return valueOf(m, k); });
      }},
+    {"find-present", false,
+     [](const Keys& in, const Map& m, std::int64_t r) {
+       probeLoop(in.present, r, [&](std::int64_t k) { return *m.find(k); });
+     }},
+    {"lookup-present-string", false,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       stringProbeLoop(static_cast<std::int64_t>(in.present.size()), r,
+                       [](const StringInput::SMap& m, const std::string& k) { return lazy::lookup(k, m)->force(); });
+     }},
+    {"find-present-string", false,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       stringProbeLoop(static_cast<std::int64_t>(in.present.size()), r,
+                       [](const StringInput::SMap& m, const std::string& k) { return *m.find(k); });
+     }},
     {"member-present", false,
      [](const Keys& in, const Map& m, std::int64_t r) {
        probeLoop(in.present, r, [&](std::int64_t k) { return lazy::member(k, m); });
@@ -164,6 +209,20 @@ const Operation operations[] = {
     {"insert-moved-strict", true,
      [](const Keys& in, const Map&, std::int64_t r) {
        buildLoop(in.present, r, [](Map& t, std::int64_t k) { t = strict::insert(k, k, std::move(t)); });
+     }},
+    {"insert-string", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       const auto& ks = hashgrove_bench::keys<hashgrove_bench::String16>(static_cast<std::int64_t>(in.present.size()));
+       StringInput::SMap t;
+       for (std::int64_t i = 0; i < r; ++i) t = lazy::insert(ks.present[static_cast<std::size_t>(i)], i, t);
+       benchmark::DoNotOptimize(t);
+     }},
+    {"delete-string", true,
+     [](const Keys& in, const Map&, std::int64_t r) {
+       const StringInput s(static_cast<std::int64_t>(in.present.size()));
+       StringInput::SMap t = s.m;
+       for (std::int64_t i = 0; i < r; ++i) t = lazy::delete_(s.order[static_cast<std::size_t>(i)], t);
+       benchmark::DoNotOptimize(t);
      }},
     {"delete", true,
      [](const Keys& in, const Map& m, std::int64_t r) {

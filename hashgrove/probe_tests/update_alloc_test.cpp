@@ -313,4 +313,75 @@ TEST(UpdateAllocation, ARemovalOfAPairHeldInABranchOfAMovedMapMakesNoLeaf) {
   }
 }
 
+
+// A removal from a two-key bucket of a moved map, the bucket a child of the
+// root or of a branch below it, with the n-th allocation failing for every
+// n until the removal completes: std::bad_alloc leaves the map with all its
+// pairs and a valid trie (the lone pair is copied into the new branch before
+// anything of the map is written).
+TEST(UpdateAllocation, AFailedAllocationInARemovalFromABucketOfAMovedMapLeavesItWhole) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "allocations cannot be failed under the sanitizers";
+#else
+  struct Removal {
+    const char* name;
+    std::function<Map(const Key&, Map&&)> run;
+  };
+  const Removal removals[] = {
+      {"lazy delete", [](const Key& k, Map&& m) { return lazy::delete_(k, std::move(m)); }},
+      {"lazy update to nothing",
+       [](const Key& k, Map&& m) {
+         return lazy::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"lazy alter to nothing",
+       [](const Key& k, Map&& m) {
+         return lazy::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict update to nothing",
+       [](const Key& k, Map&& m) {
+         return strict::update([](const LazyInt&) { return std::optional<int>(); }, k, std::move(m));
+       }},
+      {"strict alter to nothing",
+       [](const Key& k, Map&& m) {
+         return strict::alter([](std::optional<LazyInt>) { return std::optional<int>(); }, k, std::move(m));
+       }},
+  };
+  struct Where {
+    const char* name;
+    std::vector<std::uint64_t> hashes;  // keys 1, 2, ...: keys 1 and 2 share a hash
+  };
+  const Where wheres[] = {
+      {"a bucket of the root beside a pair", {hashOf(1, 2), hashOf(1, 2), hashOf(4, 0)}},
+      {"a bucket beside pairs of the root", {hashOf(1, 2), hashOf(1, 2), hashOf(4, 0), hashOf(5, 0), hashOf(6, 1)}},
+      {"a bucket in a branch beside a pair", {hashOf(1, 2), hashOf(1, 2), hashOf(1, 3), hashOf(4, 0)}},
+  };
+  for (const Where& w : wheres) {
+    for (const Removal& r : removals) {
+      bool completed = false;
+      for (long n = 0; n < 100 && !completed; ++n) {
+        Map m = keysWithHashes(w.hashes);
+        const Map expected = keysWithHashes(w.hashes);
+        failedOne = false;
+        failing = Failing::Once;
+        allocationsLeft = n;
+        try {
+          m = r.run(key(1, w.hashes[0]), std::move(m));
+          completed = !failedOne;
+        } catch (const std::bad_alloc&) {
+        }
+        allocationsLeft = -1;
+        if (!completed) {
+          ASSERT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << r.name << ", " << w.name << ", " << n;
+          ASSERT_EQ(m, expected) << r.name << ", " << w.name << ": allocation " << n << " failed";
+        } else {
+          EXPECT_FALSE(lazy::member(key(1, w.hashes[0]), m)) << r.name << ", " << w.name;
+          EXPECT_EQ(lazy::size(m) + 1, lazy::size(expected)) << r.name << ", " << w.name;
+        }
+      }
+      EXPECT_TRUE(completed) << r.name << ", " << w.name;
+    }
+  }
+#endif
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <basis/hashable.hpp>
 #include <basis/lazy.hpp>
 #include <hashgrove/internal.hpp>
+#include <hashgrove/internal/debug.hpp>
 #include <hashgrove/internal/strict.hpp>
 #include <hashgrove/lazy.hpp>
 #include <hashgrove/set.hpp>
@@ -499,6 +500,64 @@ TEST(UpdatesUnderThrowingCopies, TheMapGivenKeepsItsPairs) {
         SCOPED_TRACE(std::string(op.name) + " " + t.name + (keepCopy ? ", the map shared" : ""));
         check(op.effect, op.update, t.key, keepCopy);
       }
+    }
+  }
+}
+
+
+// A removal from a two-key bucket of a moved map, beside one key of the root
+// or beside a bucket's other keys, with the n-th key or value copy throwing
+// for every n: the lone pair left is copied into the root's new block before
+// anything is written, so the map keeps its pairs and a valid trie.
+TEST(UpdatesUnderThrowingCopies, ARemovalFromATwoKeyBucketOfAMovedMapKeepsItsPairs) {
+  namespace lazy = hashgrove::lazy;
+  namespace strict = hashgrove::strict;
+  using LazyBrittle = basis::Lazy<Brittle>;
+  using Remove = std::function<BrittleMap(BrittleMap&&, const Brittle&)>;
+  static constexpr auto none = [](const auto&) { return std::optional<Brittle>(); };
+  const std::pair<const char*, Remove> removals[] = {
+      {"delete", [](BrittleMap&& m, const Brittle& k) { return lazy::delete_(k, std::move(m)); }},
+      {"lazy update", [](BrittleMap&& m, const Brittle& k) { return lazy::update(none, k, std::move(m)); }},
+      {"lazy alter", [](BrittleMap&& m, const Brittle& k) { return lazy::alter(none, k, std::move(m)); }},
+      {"strict update",
+       [](BrittleMap&& m, const Brittle& k) {
+         return strict::update([](const LazyBrittle&) { return std::optional<Brittle>(); }, k, std::move(m));
+       }},
+      {"strict alter", [](BrittleMap&& m, const Brittle& k) { return strict::alter(none, k, std::move(m)); }},
+  };
+  const std::vector<std::vector<Brittle>> maps = {
+      {Brittle(1, 5), Brittle(2, 5), Brittle(3, 6)},
+      {Brittle(1, 5), Brittle(2, 5), Brittle(3, 6), Brittle(4, 7), Brittle(5, 5 + 32)},
+      {Brittle(1, 5), Brittle(2, 5), Brittle(3, 5 + 32), Brittle(4, 6)},
+      {Brittle(1, 5), Brittle(2, 5), Brittle(3, 5), Brittle(4, 6), Brittle(5, 7), Brittle(6, 8), Brittle(7, 9),
+       Brittle(8, 10)},
+  };
+  for (const auto& keys : maps) {
+    auto fresh = [&keys] {
+      BrittleMap m;
+      for (const Brittle& k : keys) m = lazy::insert(k, Brittle(k.id + 1000, 0), std::move(m));
+      return m;
+    };
+    const Pairs before = pairsOf(fresh());
+    for (const auto& [name, remove] : removals) {
+      bool completed = false;
+      for (long n = 0; n < 1000 && !completed; ++n) {
+        BrittleMap m = fresh();
+        callsBeforeThrow = n;
+        try {
+          m = remove(std::move(m), keys[0]);
+          completed = true;
+        } catch (const Boom&) {
+        }
+        callsBeforeThrow = -1;
+        if (!completed) {
+          ASSERT_TRUE(hashgrove::internal::debug::valid(m).isValid()) << name << ", copy " << n;
+          ASSERT_EQ(pairsOf(m), before) << name << ": a throw at copy " << n << " lost or changed pairs";
+        } else {
+          EXPECT_EQ(pairsOf(m).size() + 1, before.size()) << name;
+        }
+      }
+      EXPECT_TRUE(completed) << name;
     }
   }
 }

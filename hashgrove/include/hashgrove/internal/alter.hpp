@@ -2,10 +2,11 @@
 // Alteration: one decision, through the caller's function, that inserts,
 // replaces, removes or leaves a key alone, hashing the key once.
 //
-// `alter`, `update` and `alterFEager` look the key up once and, when
-// something changes, walk again steered only by the hash bits and the bucket
-// position (`insertKeyExists`, `deleteKeyExists`, `insertNewKey`), with no
-// further key comparison. `alterF` defers the lookup until the function or a
+// `alter` and `update` are one walk: the step at the key's place calls the
+// caller's function and makes its answer (update.hpp). `alterFEager` looks
+// the key up once and, for each answer that changes something, walks again
+// steered only by the hash bits and the bucket position (`insertKeyExists`,
+// `deleteKeyExists`, `insertNewKey`), with no further key comparison. `alterF` defers the lookup until the function or a
 // `Nothing` answer looks at it, and finishes with `insert'` or `delete'`.
 //
 // The caller's function receives the stored value as `basis::Lazy<V>` and
@@ -22,7 +23,7 @@
 #include <basis/lazy.hpp>
 
 #include "hashgrove/internal/delete.hpp"
-#include "hashgrove/internal/edit_in_place.hpp"
+#include "hashgrove/internal/update.hpp"
 #include "hashgrove/internal/insert.hpp"
 #include "hashgrove/internal/lookup.hpp"
 #include "hashgrove/internal/node.hpp"
@@ -30,76 +31,6 @@
 namespace hashgrove::internal {
 
 namespace detail {
-
-// Position-steered walks: `w` holds the hash bits not yet consumed. A slot or
-// position outside its array (a broken precondition) leaves the node as it is.
-// A pair held in a branch on the path is replaced or removed where it is held.
-template <class K, class V>
-HashMap<K, V> insertKeyExistsWalk(std::int64_t p, Hash w, const K& k, const basis::Lazy<V>& x, const HashMap<K, V>& t) {
-  switch (t.kind()) {
-    case Kind::Empty:
-      return t;
-    case Kind::Leaf:
-      return makeLeaf<K, V>(t.nodeHash(), k, x);
-    case Kind::BitmapIndexed:
-    case Kind::Full: {
-      const Bitmap b = t.bitmap();
-      const Hash f = w & subkeyMask;
-      const Bitmap bit = Bitmap{1} << f;
-      // A fragment the bitmap lacks leads to no child.
-      if (t.kind() == Kind::BitmapIndexed && (b & bit) == 0) return t;
-      const auto i =
-          t.kind() == Kind::Full ? static_cast<std::size_t>(f) : static_cast<std::size_t>(sparseIndex(b, bit));
-      if (i >= static_cast<std::size_t>(t.childCount())) return t;
-      const auto at = static_cast<std::int64_t>(i);
-      const std::uint8_t tag = tagOf(t.kind());
-      if (t.childIsPair(at, bit)) {
-        return editBranchPair<K, V>(t, BranchEdit::Replace, i, t.pairChild(at, bit).hash, k, x, tag, b,
-                                    static_cast<std::uint32_t>(bit));
-      }
-      HashMap<K, V> sub = insertKeyExistsWalk(p, w >> bitsPerSubkey, k, x, t.subChild(at, bit));
-      return branchUpdateAt(t, at, std::move(sub), tag, b, static_cast<std::uint32_t>(bit));
-    }
-    case Kind::Collision: {
-      if (p < 0) return HashMap<K, V>();
-      const auto n = static_cast<std::size_t>(t.bucketSize());
-      if (static_cast<std::size_t>(p) >= n) return t;
-      return HashMap<K, V>::adopt(array::detail::updateAt(t.bucket(), n, static_cast<std::size_t>(p),
-                                                          L<K, V>{k, x}, tagOf(Kind::Collision), t.nodeHash()));
-    }
-  }
-  __builtin_unreachable();
-}
-
-template <class K, class V>
-Pruned<K, V> deleteKeyExistsWalk(std::int64_t p, Hash w, const HashMap<K, V>& t) {
-  switch (t.kind()) {
-    case Kind::Empty:
-      return {t};
-    case Kind::Leaf:
-      return {};
-    case Kind::BitmapIndexed:
-    case Kind::Full: {
-      const bool full = t.kind() == Kind::Full;
-      const Bitmap b = t.bitmap();
-      const Bitmap bit = Bitmap{1} << (w & subkeyMask);
-      if (!full && (b & bit) == 0) return {t};  // no child there
-      const auto i = full ? static_cast<std::size_t>(w & subkeyMask) : static_cast<std::size_t>(sparseIndex(b, bit));
-      if (i >= static_cast<std::size_t>(t.childCount())) return {t};
-      const auto at = static_cast<std::int64_t>(i);
-      Pruned<K, V> sub;  // a pair on the path goes
-      if (!t.childIsPair(at, bit)) sub = deleteKeyExistsWalk<K, V>(p, w >> bitsPerSubkey, t.subChild(at, bit));
-      return full ? fullWithNewChild(t, i, std::move(sub)) : branchWithNewChild(t, b, bit, i, std::move(sub));
-    }
-    case Kind::Collision: {
-      const auto n = static_cast<std::size_t>(t.bucketSize());
-      if (n == 2) return {bucketWithout(t, p == 0 ? 0 : 1)};
-      if (p < 0 || static_cast<std::size_t>(p) >= n) return {t};
-      return {bucketWithout(t, static_cast<std::size_t>(p))};
-    }
-  }
-  __builtin_unreachable();
-}
 
 // An answer as std::optional<basis::Lazy<V>>: the caller's function may
 // answer with an optional of V or of basis::Lazy<V>.
@@ -109,7 +40,116 @@ std::optional<basis::Lazy<V>> answer(R&& r) {
   return basis::Lazy<V>(*std::forward<R>(r));
 }
 
-// The decision table of `alter` and `alterFEager`.
+// The step of `alter` (and of `update`, which consults f only for a present
+// key): f called once, with the stored value of k (hash h) or nothing, and
+// its answer inserted, stored (the caller's key with it), removed, or, for
+// nothing on an absent key or the very stored value object, the map kept.
+// See update.hpp.
+template <bool OnlyPresent, class K, class V, class F>
+struct AlterKey {
+  static constexpr bool kRebuildsPath = false;
+  Hash h;
+  const K& k;
+  F& f;
+  std::optional<basis::Lazy<V>> made{};
+
+  // f's answer for the stored value *old, or for nothing (old null): one
+  // call of f, whose argument is known only when it runs.
+  [[gnu::noinline]] void answerFor(const basis::Lazy<V>* old) {
+    std::optional<basis::Lazy<V>> given;
+    if (old != nullptr) given = *old;
+    made = answer<V>(f(std::move(given)));
+  }
+  // f's answer for an absent k: whether it binds a value (in `made`).
+  bool answersAbsent() {
+    if constexpr (OnlyPresent) {
+      return false;
+    } else {
+      answerFor(nullptr);
+      return made.has_value();
+    }
+  }
+  // f's answer for the stored value `old`.
+  void answerPresent(const basis::Lazy<V>& old) {
+    if constexpr (OnlyPresent) {
+      made = answer<V>(f(old));
+    } else {
+      answerFor(&old);
+    }
+  }
+  Change<K, V> absent() {
+    if (!answersAbsent()) return Change<K, V>::same();
+    return Change<K, V>::pair(h, k, *made, Change<K, V>::kMoveValue);
+  }
+  Change<K, V> atPair(const PairPlace<K, V>& at) {
+    if (at.hash() == h && at.pair().key == k) {
+      answerPresent(at.pair().value);
+      if (!made) return Change<K, V>::gone();
+      if (basis::identical(*made, at.pair().value)) return Change<K, V>::same();
+      return Change<K, V>::pair(h, k, *made, Change<K, V>::kMoveValue);
+    }
+    if (!answersAbsent()) return Change<K, V>::same();
+    return joinPair(at, h, k, *made);
+  }
+  Change<K, V> atBucket(const HashMap<K, V>& t, Shift s) {
+    const Hash hy = t.nodeHash();
+    if (hy != h) {
+      if (!answersAbsent()) return Change<K, V>::same();
+      return Change<K, V>::to(two<K, V>(s, h, k, *made, hy, t));
+    }
+    const auto n = static_cast<std::size_t>(t.bucketSize());
+    const std::int64_t i = bucketIndexOf(k, t.bucket(), t.bucketSize());
+    if (i < 0) {
+      if (!answersAbsent()) return Change<K, V>::same();
+      return Change<K, V>::to(
+          HashMap<K, V>::adopt(array::detail::snocTo(t.bucket(), n, L<K, V>{k, *made}, tagOf(Kind::Collision), h)));
+    }
+    const basis::Lazy<V>& old = t.bucket()[i].value;
+    answerPresent(old);
+    if (!made) return bucketWithout(t, static_cast<std::size_t>(i));
+    if (basis::identical(*made, old)) return Change<K, V>::same();
+    return Change<K, V>::to(HashMap<K, V>::adopt(array::detail::updateAt(
+        t.bucket(), n, static_cast<std::size_t>(i), L<K, V>{k, *made}, tagOf(Kind::Collision), h)));
+  }
+};
+
+// The steps of the position-steered updates: k, known present, is found by
+// its hash's fragments and its position p in a bucket (-1 in a Leaf or a
+// pair), with no key compared. A slot or position outside its array (a
+// broken precondition) leaves the node as it is.
+template <class K, class V>
+struct InsertKeyExists {
+  static constexpr bool kRebuildsPath = false;
+  std::int64_t p;
+  const K& k;
+  const basis::Lazy<V>& x;
+  static Change<K, V> absent() noexcept { return Change<K, V>::same(); }
+  Change<K, V> atPair(const PairPlace<K, V>& at) const noexcept { return Change<K, V>::pair(at.hash(), k, x); }
+  Change<K, V> atBucket(const HashMap<K, V>& t, Shift) const {
+    // A bucket reached with p < 0 becomes Empty.
+    if (p < 0) return Change<K, V>::to(HashMap<K, V>());
+    const auto n = static_cast<std::size_t>(t.bucketSize());
+    if (static_cast<std::size_t>(p) >= n) return Change<K, V>::same();
+    return Change<K, V>::to(HashMap<K, V>::adopt(array::detail::updateAt(
+        t.bucket(), n, static_cast<std::size_t>(p), L<K, V>{k, x}, tagOf(Kind::Collision), t.nodeHash())));
+  }
+};
+
+template <class K, class V>
+struct DeleteKeyExists {
+  static constexpr bool kRebuildsPath = false;
+  std::int64_t p;
+  static Change<K, V> absent() noexcept { return Change<K, V>::same(); }
+  static Change<K, V> atPair(const PairPlace<K, V>&) noexcept { return Change<K, V>::gone(); }
+  Change<K, V> atBucket(const HashMap<K, V>& t, Shift) const {
+    const auto n = static_cast<std::size_t>(t.bucketSize());
+    if (n == 2) return bucketWithout(t, p == 0 ? 0 : 1);
+    if (p < 0 || static_cast<std::size_t>(p) >= n) return Change<K, V>::same();
+    return bucketWithout(t, static_cast<std::size_t>(p));
+  }
+};
+
+// The decision table of `alterFEager`, for one answer.
 template <class K, class V>
 HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> answer, Hash h, const K& k,
                      const HashMap<K, V>& m) {
@@ -117,77 +157,13 @@ HashMap<K, V> decide(const LookupHit<V>& found, std::optional<basis::Lazy<V>> an
     if (!answer) return m;
     return insertNewKey<K, V>(h, k, std::move(*answer), m);
   }
-  if (!answer) return deleteKeyExistsWalk<K, V>(found.position, h, m).node();
-  if (basis::identical(*answer, *found.value)) return m;
-  return insertKeyExistsWalk<K, V>(found.position, h, k, *answer, m);
-}
-
-// The in-place steps of the position-steered walks and of `insertNewKey`:
-// the persistent walk below the branches held once, a pair such a branch
-// holds edited where it is held.
-template <class K, class V>
-struct InsertKeyExistsStep : NoGrowth {
-  std::int64_t p;
-  Hash h;
-  const K& k;
-  const basis::Lazy<V>& x;
-  bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    return replaceIfChanged(slot, insertKeyExistsWalk<K, V>(p, bitsFrom(h, s), k, x, slot));
-  }
-  bool atPair(const PairInOwnBranch<K, V>& at) const { return at.withPair(at.hash(), k, x); }
-};
-
-template <class K, class V>
-struct DeleteKeyExistsStep : NoGrowth {
-  std::int64_t p;
-  Hash h;
-  bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    return replaceIfChanged(slot, deleteKeyExistsWalk<K, V>(p, bitsFrom(h, s), slot).node());
-  }
-  static bool removesPair(const InlinePair<K, V>&) noexcept { return true; }  // a pair on the path goes
-  static void settle(HashMap<K, V>& t, std::size_t i, Bitmap bit, bool emptied) {
-    settleAfterRemoval(t, i, bit, emptied);
-  }
-};
-
-template <class K, class V>
-struct InsertNewKeyStep : NoGrowth {
-  Hash h;
-  const K& k;
-  const basis::Lazy<V>& x;
-  bool absent(HashMap<K, V>& t, Bitmap bit, std::size_t i, Shift) const {
-    growInPlace(t, bit, i, makeLeaf<K, V>(h, k, x));
-    return true;
-  }
-  bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    return replaceIfChanged(slot, insertNewKeyWalk<K, V>(h, k, x, s, slot));
-  }
-  bool atPair(const PairInOwnBranch<K, V>& at) const {
-    NoCombine none;
-    return insertAt<true>(at, h, k, x, none);
-  }
-};
-
-// The decision table of `alter`, for a moved map edited in place.
-template <class K, class V>
-HashMap<K, V> decideInPlace(const LookupHit<V>& found, std::optional<basis::Lazy<V>> answer, Hash h, const K& k,
-                            HashMap<K, V>&& m) {
-  if (!found) {
-    if (answer) {
-      InsertNewKeyStep<K, V> step{{}, h, k, *answer};
-      editInPlace(m, h, 0, step);
-    }
-    return std::move(m);
-  }
   if (!answer) {
-    DeleteKeyExistsStep<K, V> step{{}, found.position, h};
-    editInPlace(m, h, 0, step);
-    return std::move(m);
+    DeleteKeyExists<K, V> step{found.position};
+    return updated(m, h, step);
   }
-  if (basis::identical(*answer, *found.value)) return std::move(m);
-  InsertKeyExistsStep<K, V> step{{}, found.position, h, k, *answer};
-  editInPlace(m, h, 0, step);
-  return std::move(m);
+  if (basis::identical(*answer, *found.value)) return m;
+  InsertKeyExists<K, V> step{found.position, k, *answer};
+  return updated(m, h, step);
 }
 
 }  // namespace detail
@@ -199,7 +175,8 @@ HashMap<K, V> decideInPlace(const LookupHit<V>& found, std::optional<basis::Lazy
 template <class K, class V>
 HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const std::type_identity_t<K>& k,
                               std::type_identity_t<basis::Lazy<V>> x, const HashMap<K, V>& m) {
-  return detail::insertKeyExistsWalk<K, V>(p, h, k, x, m);
+  detail::InsertKeyExists<K, V> step{p, k, x};
+  return detail::updated(m, h, step);
 }
 
 // m without k, steered by its hash h and bucket position p, without comparing
@@ -207,7 +184,8 @@ HashMap<K, V> insertKeyExists(std::int64_t p, Hash h, const std::type_identity_t
 // position outside its array leaves that node unchanged. O(log32 n).
 template <class K, class V>
 HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const std::type_identity_t<K>& /*k*/, const HashMap<K, V>& m) {
-  return detail::deleteKeyExistsWalk<K, V>(p, h, m).node();
+  detail::DeleteKeyExists<K, V> step{p};
+  return detail::updated(m, h, step);
 }
 
 // m with k inserted, replaced, removed or left alone as f (called at once
@@ -216,10 +194,8 @@ HashMap<K, V> deleteKeyExists(std::int64_t p, Hash h, const std::type_identity_t
 template <class K, class V, class F>
 HashMap<K, V> alter(F&& f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
-  std::optional<basis::Lazy<V>> given;
-  if (found) given = *found.value;
-  return detail::decide<K, V>(found, detail::answer<V>(std::forward<F>(f)(std::move(given))), h, k, m);
+  detail::AlterKey<false, K, V, F> step{h, k, f};
+  return detail::updated(m, h, step);
 }
 
 // `alter` consulting f only for a present key: f(value) answers the new
@@ -227,32 +203,29 @@ HashMap<K, V> alter(F&& f, const std::type_identity_t<K>& k, const HashMap<K, V>
 template <class K, class V, class F>
 HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
-  if (!found) return m;
-  return detail::decide<K, V>(found, detail::answer<V>(std::forward<F>(f)(*found.value)), h, k, m);
+  detail::AlterKey<true, K, V, F> step{h, k, f};
+  return detail::updated(m, h, step);
 }
 
 // `alter` of a map handed over by value (moved): the same map, with the
-// nodes only m refers to edited in place (see edit_in_place.hpp). Hashes k
-// once; when `hash`, `==` or f throws, m keeps exactly its pairs.
+// nodes only m refers to edited in place (see update.hpp). Hashes k once;
+// when `hash`, `==`, f, a copy or an allocation throws, m keeps exactly its
+// pairs.
 template <class K, class V, class F>
 HashMap<K, V> alter(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
-  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
-  std::optional<basis::Lazy<V>> given;
-  if (found) given = *found.value;
-  auto a = detail::answer<V>(std::forward<F>(f)(std::move(given)));
-  return detail::decideInPlace<K, V>(found, std::move(a), h, k, std::move(m));
+  detail::AlterKey<false, K, V, F> step{h, k, f};
+  detail::updateOwn(m, h, step);
+  return std::move(m);
 }
 
 // `update` of a moved map, edited in place as `alter`'s moved form is.
 template <class K, class V, class F>
 HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
-  const LookupHit<V> found = lookupRecordCollision_raw(h, k, m);
-  if (!found) return std::move(m);
-  auto a = detail::answer<V>(std::forward<F>(f)(*found.value));
-  return detail::decideInPlace<K, V>(found, std::move(a), h, k, std::move(m));
+  detail::AlterKey<true, K, V, F> step{h, k, f};
+  detail::updateOwn(m, h, step);
+  return std::move(m);
 }
 
 // `alterF` with the lookup done first: f receives the stored value (or

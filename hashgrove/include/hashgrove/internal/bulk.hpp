@@ -2,14 +2,13 @@
 // Bulk construction: a whole map from a range of pairs, laid out at once, and
 // insertion into a map under construction, filled in place.
 //
-// `unsafeInsert` and `unsafeInsertWithKey` walk and build as insertion does,
-// except that where the key's path runs through an occupied slot of a branch
-// they write the new child into that branch's own children array. They do so
-// only while every node from the root down is referenced by nothing but the
-// map being built (a count of one all the way down); below a shared node they
-// copy the path as the persistent insertion does. A map the caller still
-// holds elsewhere is therefore never changed: pass the map by value (moved)
-// to build in place.
+// `unsafeInsert` and `unsafeInsertWithKey` are the insertion's step on the
+// in-place climb of update.hpp: they write into the branches of the map being
+// built only while every node from the root down is referenced by nothing but
+// that map (a count of one all the way down); below a shared node they copy
+// the path as the persistent insertion does. A map the caller still holds
+// elsewhere is therefore never changed: pass the map by value (moved) to
+// build in place.
 
 #include <algorithm>
 #include <bit>
@@ -31,131 +30,6 @@
 namespace hashgrove::internal {
 
 namespace detail {
-
-// The persistent form of `unsafeInsertWithKey`'s walk, for shared subtrees.
-template <class K, class V, class G>
-HashMap<K, V> insertWithKeyWalk(Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s,
-                                const HashMap<K, V>& t) {
-  switch (t.kind()) {
-    case Kind::Leaf:
-      return insertAt<false>(LeafNode<K, V>{t, s}, h, k, v, combine);
-    case Kind::Collision:
-      if (t.nodeHash() == h) {
-        return HashMap<K, V>::adopt(
-            updateOrSnocBlock<K, V>(combine, k, v, t.bucket(), t.bucketSize(), tagOf(Kind::Collision), h));
-      }
-      break;
-    case Kind::BitmapIndexed:
-    case Kind::Full:
-      return descend<false>(
-          h, s, t, [&](const HashMap<K, V>& c) { return insertWithKeyWalk(h, k, v, combine, nextShift(s), c); },
-          [&](const auto& at) { return insertAt<false>(at, h, k, v, combine); },
-          [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, v)); });
-    case Kind::Empty:
-      break;
-  }
-  // No equal key on this path: the same node as plain insertion builds.
-  return insertNewKeyWalk<K, V>(h, k, v, s, t);
-}
-
-template <class K, class V, class G>
-void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s);
-
-// The Leaf in `slot` of a map being built in place, as a place holding one
-// pair (see LeafNode), written over; a pair that a branch held once holds
-// is a PairInOwnBranch.
-template <class K, class V>
-struct LeafSlot {
-  HashMap<K, V>& slot;
-  Shift s;
-  Hash hash() const noexcept { return slot.nodeHash(); }
-  const L<K, V>& pair() const noexcept { return slot.leaf(); }
-  void same() const noexcept {}
-  template <class VV>
-  void withPair(Hash h, const K& k, VV&& v) const {
-    slot = makeLeaf<K, V>(h, k, std::forward<VV>(v));
-  }
-  void withNode(HashMap<K, V> c) const noexcept { slot = std::move(c); }
-  void beside(Hash h, const K& k, const basis::Lazy<V>& x) const { slot = two<K, V>(s, h, k, x, hash(), slot); }
-};
-
-// The insertion at the pair child i (fragment bit f) of the branch t, which
-// only the caller holds, where t holds it. Out of the descent's line: inlined there, it
-// made every level of the descent save more registers.
-template <class K, class V, class G>
-[[gnu::noinline]] void insertAtOwnPair(HashMap<K, V>& t, std::int64_t i, Bitmap f, Hash h, const K& k,
-                                       const basis::Lazy<V>& v, G& combine, Shift s) {
-  insertAt<false>(PairInOwnBranch<K, V>{t, static_cast<std::size_t>(i), static_cast<std::uint32_t>(f), nextShift(s)},
-                  h, k, v, combine);
-}
-
-// The insertion into child i (fragment bit f) of the branch t, which only
-// the caller holds: a node child is written in place, a pair where t holds it.
-template <class K, class V, class G>
-void insertIntoChild(HashMap<K, V>& t, std::int64_t i, Bitmap f, Hash h, const K& k, const basis::Lazy<V>& v,
-                     G& combine, Shift s) {
-  if (!t.childIsPair(i, f)) {
-    unsafeInsertInto(t.mutableSub(i, f), h, k, v, combine, nextShift(s));
-    return;
-  }
-  insertAtOwnPair(t, i, f, h, k, v, combine, s);
-}
-
-template <class K, class V, class G>
-void unsafeInsertInto(HashMap<K, V>& slot, Hash h, const K& k, const basis::Lazy<V>& v, G& combine, Shift s) {
-  switch (slot.kind()) {
-    case Kind::Empty:
-      slot = makeLeaf<K, V>(h, k, v);
-      return;
-    case Kind::Leaf:
-      insertAt<false>(LeafSlot<K, V>{slot, s}, h, k, v, combine);
-      return;
-    case Kind::BitmapIndexed: {
-      // A damaged (loose) branch is copied as a shared one is: the
-      // persistent walk reads no slot past its children.
-      if (isLooseBranch(slot)) break;
-      const Bitmap b = slot.bitmap();
-      const Bitmap bit = mask(h, s);
-      const auto i = static_cast<std::size_t>(sparseIndex(b, bit));
-      if ((b & bit) == 0) {
-        const Bitmap nb = b | bit;
-        const Kind kind = nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed;
-        editOwnBranchPair(slot, BranchEdit::Insert, i, h, k, v, tagOf(kind), nb);
-        return;
-      }
-      if (!slot.isUniqueNode()) break;
-      insertIntoChild(slot, static_cast<std::int64_t>(i), bit, h, k, v, combine, s);
-      return;
-    }
-    case Kind::Full: {
-      if (!slot.isUniqueNode() || isLooseBranch(slot)) break;
-      insertIntoChild(slot, index(h, s), mask(h, s), h, k, v, combine, s);
-      return;
-    }
-    case Kind::Collision: {
-      const Hash hy = slot.nodeHash();
-      if (hy != h) {
-        slot = two<K, V>(s, h, k, v, hy, slot);
-        return;
-      }
-      if constexpr (std::is_same_v<G, NoCombine>) {
-        KeepNewValue<K, V> keep;
-        slot = HashMap<K, V>::adopt(
-            updateOrSnocBlock<K, V>(keep, k, v, slot.bucket(), slot.bucketSize(), tagOf(Kind::Collision), h));
-      } else {
-        slot = HashMap<K, V>::adopt(
-            updateOrSnocBlock<K, V>(combine, k, v, slot.bucket(), slot.bucketSize(), tagOf(Kind::Collision), h));
-      }
-      return;
-    }
-  }
-  // A shared branch: copy the path below it, as the persistent insertion does.
-  if constexpr (std::is_same_v<G, NoCombine>) {
-    slot = insertWalk<K, V>(h, k, v, s, slot);
-  } else {
-    slot = insertWithKeyWalk<K, V>(h, k, v, combine, s, slot);
-  }
-}
 
 // --- Laying out a whole trie at once ---------------------------------------
 //
@@ -183,7 +57,7 @@ HashMap<K, V> layOut(Staged* es, Staged* scratch, std::size_t n, Shift s, Source
   if (differ == 0) {
     HashMap<K, V> t;
     for (std::size_t j = 0; j < n; ++j) {
-      unsafeInsertInto<K, V>(t, h0, src.key(es[j].at), src.value(es[j].at), combine, s);
+      insertOwn<K, V>(t, h0, src.key(es[j].at), src.value(es[j].at), combine);
     }
     return t;
   }
@@ -293,7 +167,7 @@ HashMap<K, V> unsafeInsert(const std::type_identity_t<K>& k, std::type_identity_
                            HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
   detail::NoCombine none;
-  detail::unsafeInsertInto<K, V>(m, h, k, v, none, 0);
+  detail::insertOwn<K, V>(m, h, k, v, none);
   return std::move(m);
 }
 // The same for a map the caller keeps: its nodes are shared, so the path is
@@ -302,20 +176,6 @@ template <class K, class V>
 HashMap<K, V> unsafeInsert(const std::type_identity_t<K>& k, std::type_identity_t<basis::Lazy<V>> v,
                            const HashMap<K, V>& m) {
   return unsafeInsert<K, V>(k, std::move(v), HashMap<K, V>(m));
-}
-
-// `insert` of a map handed over by value (moved): the same result, written in
-// place into the nodes that nothing else refers to (see the header comment),
-// so that `m = insert(k, v, std::move(m))` copies no branch on the key's
-// path. Hashes k once, before m is touched; O(log32 n). When `hash` or `==`
-// throws, m keeps exactly its pairs. Inlined: a call to the in-place walk.
-template <class K, class V>
-[[gnu::always_inline]] inline HashMap<K, V> insert(const std::type_identity_t<K>& k,
-                                                   std::type_identity_t<basis::Lazy<V>> v, HashMap<K, V>&& m) {
-  const Hash h = internal::hash(k);
-  detail::NoCombine none;
-  detail::unsafeInsertInto<K, V>(m, h, k, v, none, 0);
-  return std::move(m);
 }
 
 // As `unsafeInsert`, with an equal key's value becoming g(k, v, stored value),
@@ -328,7 +188,7 @@ HashMap<K, V> unsafeInsertWithKey(G&& g, const std::type_identity_t<K>& k, std::
   auto combine = [&g](const K& key, const basis::Lazy<V>& nv, const basis::Lazy<V>& old) {
     return basis::Lazy<V>(g(key, nv, old));
   };
-  detail::unsafeInsertInto<K, V>(m, h, k, v, combine, 0);
+  detail::insertOwn<K, V>(m, h, k, v, combine);
   return std::move(m);
 }
 // The same for a map the caller keeps (its path is copied).

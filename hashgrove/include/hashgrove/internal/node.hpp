@@ -820,7 +820,7 @@ HashMap<K, V> makeLeaf(Hash h, KK&& k, VV&& v) {
 // Copies the pair p into dst. An evaluated value of a trivially copyable
 // type is copied as the plain value, which skips the variant's dispatch.
 template <class K, class V>
-inline void copyPair(InlinePair<K, V>* dst, const InlinePair<K, V>& p) {
+[[gnu::always_inline]] inline void copyPair(InlinePair<K, V>* dst, const InlinePair<K, V>& p) {
   if constexpr (std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>) {
     if (const V* x = p.pair.value.inlineValue()) {
       ::new (static_cast<void*>(dst)) InlinePair<K, V>{p.hash, L<K, V>{p.pair.key, basis::Lazy<V>(*x)}};

@@ -10,9 +10,9 @@
 // value-forcing step: the union walk (union.hpp), the intersection walk
 // (intersection.hpp), the difference walk (difference.hpp), the mapping,
 // filter and traversal walks (map.hpp, filter.hpp, traverse.hpp), and the
-// single-key workers. `adjust` and `insertWith` walk on their own: they
-// rebuild every node on the key's path and never return a node they were
-// given. Maps are the same `HashMap` type as the value-lazy module's.
+// single-key updates, whose steps on the engine of update.hpp force what
+// they store. The steps of `adjust` and `insertWith` copy every branch on
+// the key's path, also where nothing changes below it. Maps are the same `HashMap` type as the value-lazy module's.
 
 #include <cstdint>
 #include <optional>
@@ -136,114 +136,65 @@ std::optional<basis::Lazy<V>> evaluatedAnswer(R&& r) {
   return a;
 }
 
-// `adjust`'s step at a place holding one pair: f(stored value) evaluated.
-template <class K, class V, class F, class At>
-auto adjustAt(const At& at, Hash h, const K& k, F& f) {
-  return internal::detail::adjustAt(
-      at, h, k, [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(old))); });
-}
-
+// The step of `adjust` (see hashgrove/internal/update.hpp): f(stored value)
+// evaluated and stored with the caller's key; every branch descended into
+// is copied, also where k is absent below it.
 template <class K, class V, class F>
-HashMap<K, V> adjustWalk(Hash h, const K& k, F& f, Shift s, const HashMap<K, V>& t) {
-  switch (t.kind()) {
-    case Kind::Leaf:
-      return strict::detail::adjustAt<K, V>(internal::detail::LeafNode<K, V>{t, s}, h, k, f);
-    case Kind::BitmapIndexed:
-    case Kind::Full:
-      return internal::detail::descend<false>(
-          h, s, t, [&](const HashMap<K, V>& c) { return strict::detail::adjustWalk(h, k, f, nextShift(s), c); },
-          [&](const auto& at) { return strict::detail::adjustAt<K, V>(at, h, k, f); }, [&](auto&) { return t; });
-    case Kind::Collision: {
-      if (t.nodeHash() != h) return t;
-      array::Block<L<K, V>>* changed =
-          strict::detail::updateWithBlock<K, V>(f, k, t.bucket(), t.bucketSize(), tagOf(Kind::Collision), h);
-      if (changed != nullptr) return HashMap<K, V>::adopt(changed);
-      BucketFiller<K, V> copy(static_cast<std::size_t>(t.bucketSize()), tagOf(Kind::Collision), h);
-      copy.copyFrom(t.bucket(), static_cast<std::size_t>(t.bucketSize()));
-      return internal::detail::finish(copy);
-    }
-    case Kind::Empty:
-      return t;
-  }
-  return t;
-}
-
-// `insertWith`'s step at a place holding one pair: f(k, x, stored) for an
-// equal key, evaluated; x evaluated where it is stored as a new pair.
-template <class K, class V, class F, class At>
-auto insertWithAt(const At& at, Hash h, const K& k, const basis::Lazy<V>& x, F& f) {
-  return internal::detail::insertAtPair<true>(
-      at, h, k, [&x] { return evaluated(x); },
-      [&](const basis::Lazy<V>& old) { return at.withPair(h, k, evaluatedResult<V>(f(k, x, old))); });
-}
-
-// The walk of `insertWith`: f(k, x, stored) for a present key, evaluated; x
-// evaluated where it is stored as a new pair. Every node on the path is new.
-template <class K, class V, class F>
-HashMap<K, V> insertWithWalk(Hash h, const K& k, const basis::Lazy<V>& x, F& f, Shift s, const HashMap<K, V>& t) {
-  switch (t.kind()) {
-    case Kind::Empty:
-      return makeLeaf<K, V>(h, k, evaluated(x));
-    case Kind::Leaf:
-      return strict::detail::insertWithAt(internal::detail::LeafNode<K, V>{t, s}, h, k, x, f);
-    case Kind::BitmapIndexed:
-    case Kind::Full:
-      return internal::detail::descend<false>(
-          h, s, t, [&](const HashMap<K, V>& c) { return strict::detail::insertWithWalk(h, k, x, f, nextShift(s), c); },
-          [&](const auto& at) { return strict::detail::insertWithAt(at, h, k, x, f); },
-          [&](auto& grow) { return grow(makeLeaf<K, V>(h, k, evaluated(x))); });
-    case Kind::Collision: {
-      const Hash hy = t.nodeHash();
-      if (hy != h) return two<K, V>(s, h, k, evaluated(x), hy, t);
-      return HashMap<K, V>::adopt(
-          strict::detail::updateOrSnocBlock<K, V>(f, k, x, t.bucket(), t.bucketSize(), tagOf(Kind::Collision), h));
-    }
-  }
-  return t;
-}
-
-// The in-place steps of `adjust` and `insertWith` for a moved map: a Leaf
-// held once with the key, or a pair a branch held once holds, gets the
-// evaluated result in place; elsewhere the walks above (see
-// hashgrove/internal/edit_in_place.hpp).
-template <class K, class V, class F>
-struct AdjustKey : internal::detail::NoGrowth {
+struct AdjustKey {
+  static constexpr bool kRebuildsPath = true;
+  using Change = internal::detail::Change<K, V>;
   Hash h;
   const K& k;
   F& f;
-  bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
-      basis::Lazy<V> v2 = evaluatedResult<V>(f(slot.leaf().value));
-      if (!internal::detail::rewritePair(slot.leaf(), k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
-      return true;
-    }
-    return internal::detail::replaceIfChanged(slot, strict::detail::adjustWalk<K, V>(h, k, f, s, slot));
+  std::optional<basis::Lazy<V>> made{};
+
+  static Change absent() noexcept { return Change::same(); }
+  Change atPair(const internal::detail::PairPlace<K, V>& at) {
+    if (at.hash() != h || !(at.pair().key == k)) return Change::same();
+    made.emplace(evaluatedResult<V>(f(at.pair().value)));
+    return Change::pair(h, k, *made, Change::kMoveValue);
   }
-  bool atPair(const internal::detail::PairInOwnBranch<K, V>& at) const {
-    return strict::detail::adjustAt<K, V>(at, h, k, f);
+  Change atBucket(const HashMap<K, V>& t, Shift) {
+    if (t.nodeHash() != h) return Change::same();
+    array::Block<L<K, V>>* changed =
+        strict::detail::updateWithBlock<K, V>(f, k, t.bucket(), t.bucketSize(), tagOf(Kind::Collision), h);
+    if (changed != nullptr) return Change::to(HashMap<K, V>::adopt(changed));
+    BucketFiller<K, V> copy(static_cast<std::size_t>(t.bucketSize()), tagOf(Kind::Collision), h);
+    copy.copyFrom(t.bucket(), static_cast<std::size_t>(t.bucketSize()));
+    return Change::to(internal::detail::finish(copy));
   }
 };
 
+// The step of `insertWith`: f(k, x, stored) for a present key, evaluated; x
+// evaluated where it is stored as a new pair. Every branch on the path is
+// new.
 template <class K, class V, class F>
-struct InsertWithKey : internal::detail::NoGrowth {
+struct InsertWithKey {
+  static constexpr bool kRebuildsPath = true;
+  using Change = internal::detail::Change<K, V>;
   Hash h;
   const K& k;
   const basis::Lazy<V>& x;
   F& f;
-  bool absent(HashMap<K, V>& t, Bitmap bit, std::size_t i, Shift) const {
-    internal::detail::growInPlace(t, bit, i, makeLeaf<K, V>(h, k, evaluated(x)));
-    return true;
+  std::optional<basis::Lazy<V>> made{};
+
+  const basis::Lazy<V>& fresh() {
+    made.emplace(evaluated(x));
+    return *made;
   }
-  bool atEnd(HashMap<K, V>& slot, Shift s) const {
-    if (slot.kind() == Kind::Leaf && slot.isUniqueNode() && slot.nodeHash() == h && slot.leaf().key == k) {
-      basis::Lazy<V> v2 = evaluatedResult<V>(f(k, x, slot.leaf().value));
-      if (!internal::detail::rewritePair(slot.leaf(), k, std::move(v2))) slot = makeLeaf<K, V>(h, k, std::move(v2));
-      return true;
+  Change absent() { return Change::pair(h, k, fresh(), Change::kMoveValue); }
+  Change atPair(const internal::detail::PairPlace<K, V>& at) {
+    if (at.hash() == h && at.pair().key == k) {
+      made.emplace(evaluatedResult<V>(f(k, x, at.pair().value)));
+      return Change::pair(h, k, *made, Change::kMoveValue);
     }
-    return internal::detail::replaceIfChanged(slot, strict::detail::insertWithWalk<K, V>(h, k, x, f, s, slot));
+    return internal::detail::joinPair(at, h, k, fresh());
   }
-  bool atPair(const internal::detail::PairInOwnBranch<K, V>& at) const {
-    return strict::detail::insertWithAt(at, h, k, x, f);
+  Change atBucket(const HashMap<K, V>& t, Shift s) {
+    const Hash hy = t.nodeHash();
+    if (hy != h) return Change::to(two<K, V>(s, h, k, fresh(), hy, t));
+    return Change::to(HashMap<K, V>::adopt(
+        strict::detail::updateOrSnocBlock<K, V>(f, k, x, t.bucket(), t.bucketSize(), tagOf(Kind::Collision), h)));
   }
 };
 
@@ -333,7 +284,8 @@ HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, const HashMap<K, V
 template <class K, class V, class F>
 HashMap<K, V> adjust(F f, const std::type_identity_t<K>& k, const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
-  return strict::detail::adjustWalk<K, V>(h, k, f, 0, m);
+  detail::AdjustKey<K, V, F> step{h, k, f};
+  return internal::detail::updated(m, h, step);
 }
 
 // m with v (evaluated) bound to an absent k, or k bound to f(v, stored value)
@@ -344,12 +296,13 @@ HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, std::type_identi
                          const HashMap<K, V>& m) {
   const Hash h = internal::hash(k);
   auto g = [&f](const K&, const basis::Lazy<V>& x, const basis::Lazy<V>& y) { return f(x, y); };
-  return strict::detail::insertWithWalk<K, V>(h, k, v, g, 0, m);
+  detail::InsertWithKey<K, V, decltype(g)> step{h, k, v, g};
+  return internal::detail::updated(m, h, step);
 }
 
 // The moved-map forms of `alter`, `update`, `adjust` and `insertWith`: the
 // same maps, with the nodes only m refers to edited in place (see
-// hashgrove/internal/edit_in_place.hpp), so that `m = adjust(f, k,
+// hashgrove/internal/update.hpp), so that `m = adjust(f, k,
 // std::move(m))` copies no branch. Hashes k once, before m is touched; when
 // `hash`, `==`, f or forcing throws, m keeps exactly its pairs.
 template <class K, class V, class F>
@@ -366,8 +319,8 @@ HashMap<K, V> update(F&& f, const std::type_identity_t<K>& k, HashMap<K, V>&& m)
 template <class K, class V, class F>
 HashMap<K, V> adjust(F f, const std::type_identity_t<K>& k, HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
-  detail::AdjustKey<K, V, F> step{{}, h, k, f};
-  internal::detail::editInPlace(m, h, 0, step);
+  detail::AdjustKey<K, V, F> step{h, k, f};
+  internal::detail::updateOwn(m, h, step);
   return std::move(m);
 }
 template <class K, class V, class F>
@@ -375,8 +328,8 @@ HashMap<K, V> insertWith(F f, const std::type_identity_t<K>& k, std::type_identi
                          HashMap<K, V>&& m) {
   const Hash h = internal::hash(k);
   auto g = [&f](const K&, const basis::Lazy<V>& x, const basis::Lazy<V>& y) { return f(x, y); };
-  detail::InsertWithKey<K, V, decltype(g)> step{{}, h, k, v, g};
-  internal::detail::editInPlace(m, h, 0, step);
+  detail::InsertWithKey<K, V, decltype(g)> step{h, k, v, g};
+  internal::detail::updateOwn(m, h, step);
   return std::move(m);
 }
 
@@ -395,7 +348,7 @@ HashMap<K, V> unsafeInsertWithKey(F&& f, const std::type_identity_t<K>& k, std::
   auto g = [&f](const K& key, const basis::Lazy<V>& x, const basis::Lazy<V>& old) {
     return detail::evaluatedResult<V>(f(key, x, old));
   };
-  internal::detail::unsafeInsertInto<K, V>(m, h, k, v, g, 0);
+  internal::detail::insertOwn<K, V>(m, h, k, v, g);
   return std::move(m);
 }
 // The same for a map the caller keeps (its path is copied).

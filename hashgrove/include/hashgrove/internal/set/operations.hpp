@@ -62,7 +62,7 @@ HashMap<T, basis::Unit> insertElement(Hash h, const T& x, const HashMap<T, basis
 template <class T>
 void insertElementInPlace(HashMap<T, basis::Unit>& building, Hash h, const T& x) {
   internal::detail::NoCombine none;
-  internal::detail::unsafeInsertInto<T, basis::Unit>(building, h, x, sharedUnit(), none, 0);
+  internal::detail::insertOwn<T, basis::Unit>(building, h, x, sharedUnit(), none);
 }
 }  // namespace detail
 
