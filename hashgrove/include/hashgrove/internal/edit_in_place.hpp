@@ -101,7 +101,28 @@ bool editInPlace(HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       // A damaged (loose) branch is edited as a shared one: by the
       // persistent walk, which reads no slot past its children.
       if ((kind != Kind::BitmapIndexed && kind != Kind::Full) || !slot->isUniqueNode() || isLooseBranch(*slot)) {
-        if (!step.atEnd(*slot, s)) return false;
+        if (depth == 0) {
+          if (!step.atEnd(*slot, s)) return false;
+          break;
+        }
+        // Below the root the step builds its result beside the node, and a
+        // Leaf it leaves moves into the nearest branch that keeps two
+        // children or more before anything is written: the copies and the
+        // allocation that can throw come first.
+        Map r = *slot;
+        if (!step.atEnd(r, s)) return false;
+        if (r.kind() == Kind::Leaf) {
+          int up = depth - 1;
+          while (up >= 0 && path[up].branch->kind() != Kind::Full && path[up].branch->childCount() < 2) --up;
+          if (up >= 0) {
+            Map& parent = *path[up].branch;
+            editOwnBranch(parent, BranchEdit::Replace, path[up].i, std::move(r), tagOf(parent.kind()),
+                          parent.bitmap(), static_cast<std::uint32_t>(path[up].bit));
+            depth = up;  // that branch took the pair and is still a branch
+            break;
+          }
+        }
+        *slot = std::move(r);
         break;
       }
       const auto n = static_cast<std::size_t>(slot->childCount());
