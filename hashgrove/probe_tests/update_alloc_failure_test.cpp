@@ -52,7 +52,7 @@ void tryEveryForm() {
   auto [ks, u] = drawCase();
   for (int op = 0; op < kOps; ++op) {
     u.op = static_cast<Op>(op);
-    for (Form form : {Form::Persistent, Form::Moved, Form::MovedSharing}) {
+    for (Form form : kForms) {
       const std::string broken = check<S>(ks, u, form);
       if (!broken.empty()) RC_FAIL(broken);
     }
@@ -79,7 +79,7 @@ TEST(UpdateAllocationFailure, ARemovalFromATwoKeyBucketLeavesAMovedMapAsItWas) {
   for (const Keys& ks : {five, forty}) {
     for (Op op : {Op::Delete, Op::Update, Op::Alter, Op::StrictUpdate, Op::StrictAlter}) {
       const Update u{op, 0, 1, 2};
-      for (Form form : {Form::Persistent, Form::Moved, Form::MovedSharing}) {
+      for (Form form : kForms) {
         EXPECT_EQ(check<Plain>(ks, u, form), "");
         EXPECT_EQ(check<Brittle>(ks, u, form), "");
       }

@@ -145,10 +145,11 @@ inline const char* const kOpNames[kOps] = {
 inline bool onSet(Op op) { return op == Op::SetInsert || op == Op::SetDelete; }
 
 // How the map reaches the update: kept by the caller (persistent), handed
-// over and held once, or handed over while another map shares its subtries
-// off one key's path.
-enum class Form { Persistent, Moved, MovedSharing };
-inline const char* const kFormNames[] = {"persistent", "moved", "moved, sharing subtries"};
+// over and held once, handed over while another map shares its subtries off
+// one key's path, or handed over while a copy of it is held.
+enum class Form { Persistent, Moved, MovedSharing, MovedCopied };
+inline const char* const kFormNames[] = {"persistent", "moved", "moved, sharing subtries", "moved, copied"};
+constexpr Form kForms[] = {Form::Persistent, Form::Moved, Form::MovedSharing, Form::MovedCopied};
 
 struct Update {
   Op op;
@@ -375,8 +376,9 @@ struct Subject {
         } else {
           sharer = hashgrove::lazy::delete_(keyOf(ks, u.other), m);
         }
-        sharerPairs = pairsOf(*sharer);
       }
+      if (form == Form::MovedCopied) sharer = m;
+      if (sharer) sharerPairs = pairsOf(*sharer);
       std::optional<C> result;
       bool threw = false;
       arm(n);

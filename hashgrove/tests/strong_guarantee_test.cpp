@@ -41,7 +41,7 @@ void tryEveryForm(Fault f) {
   auto [ks, u] = drawCase();
   for (int op = 0; op < kOps; ++op) {
     u.op = static_cast<Op>(op);
-    for (Form form : {Form::Persistent, Form::Moved, Form::MovedSharing}) {
+    for (Form form : kForms) {
       const std::string broken = check(ks, u, form, f);
       if (!broken.empty()) RC_FAIL(broken);
     }
@@ -78,7 +78,7 @@ TEST(StrongGuarantee, AThrowingValueCopyInAMovedMapsBucketLeavesItWhole) {
       {"update to nothing in a bucket of four", {{a, b}, {0, 1, 2, 3, 4, 5, 6, 7}}, {Op::Update, 0, 1, 0}},
   };
   for (const Case& c : cases) {
-    for (Form form : {Form::Persistent, Form::Moved, Form::MovedSharing}) {
+    for (Form form : kForms) {
       EXPECT_EQ(check(c.keys, c.update, form, Fault::ValueCopy), "") << c.name;
     }
   }
