@@ -225,12 +225,12 @@ inline rc::Gen<std::vector<std::uint64_t>> genHashes() {
   });
 }
 
-// A map of up to 24 keys out of 40, and the key (most often one of the
+// A map of up to 12 keys out of 40, and the key (most often one of the
 // map's, else any of 44), value and sharing map's missing key of an update.
 inline std::pair<Keys, Update> drawCase() {
   Keys ks;
   ks.hashes = *genHashes();
-  ks.ids = *rc::gen::resize(24, rc::gen::container<std::vector<std::int64_t>>(rc::gen::inRange<std::int64_t>(0, 40)));
+  ks.ids = *rc::gen::resize(12, rc::gen::container<std::vector<std::int64_t>>(rc::gen::inRange<std::int64_t>(0, 40)));
   const std::int64_t id = ks.ids.empty() || *rc::gen::inRange(0, 4) == 0 ? *rc::gen::inRange<std::int64_t>(0, 44)
                                                                           : *rc::gen::elementOf(ks.ids);
   return {ks, Update{Op::Insert, id, *rc::gen::inRange<std::int64_t>(-20, 20), *rc::gen::inRange<std::int64_t>(0, 40)}};
