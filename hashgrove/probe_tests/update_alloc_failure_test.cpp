@@ -49,6 +49,11 @@ std::string check(const Keys& ks, const Update& u, Form form) {
 // allocations failing.
 template <class S>
 void tryEveryForm() {
+  // The set's shared unit is made at the first insertion of the process, by
+  // a function that may not throw: an allocation failing there ends the
+  // process. It is made here, before any allocation fails.
+  static const typename S::Set warm = hashgrove::set::insert(typename S::Set::value_type(0, 0), typename S::Set());
+  static_cast<void>(warm);
   auto [ks, u] = drawCase();
   for (int op = 0; op < kOps; ++op) {
     u.op = static_cast<Op>(op);
