@@ -395,7 +395,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   for (;;) {
     const array::BlockHeader* node = t->node();
     const std::uint8_t tag = node->tag();
-    if constexpr (InPlace) own = own && node->isUnique();
+    if constexpr (InPlace) own = own && node->isHeldOnce();
     if (depth == kMaxSteps) [[unlikely]] {
       c = runUpdate<false>(*t, h, s, step);
       break;
