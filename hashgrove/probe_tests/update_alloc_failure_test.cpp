@@ -14,8 +14,12 @@
 #include "failing_malloc.hpp"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "guarantee_support.hpp"
 
@@ -49,11 +53,6 @@ std::string check(const Keys& ks, const Update& u, Form form) {
 // allocations failing.
 template <class S>
 void tryEveryForm() {
-  // The set's shared unit is made at the first insertion of the process, by
-  // a function that may not throw: an allocation failing there ends the
-  // process. It is made here, before any allocation fails.
-  static const typename S::Set warm = hashgrove::set::insert(typename S::Set::value_type(0, 0), typename S::Set());
-  static_cast<void>(warm);
   auto [ks, u] = drawCase();
   for (int op = 0; op < kOps; ++op) {
     u.op = static_cast<Op>(op);
@@ -71,6 +70,41 @@ RC_GTEST_PROP(UpdateAllocationFailure, LeavesAMapOfCopiedPairsAsItWas, ()) { try
 
 // Removals from a two-key bucket of a moved map used to write the bucket's
 // slot before the branch taking the lone pair was allocated.
+// The set makes the unit it stores at the first insertion of the process.
+// With that allocation failing, the insertion throws std::bad_alloc and the
+// set stays empty (it ended the process once). ctest runs each test in a
+// process of its own, so this one meets the unit unmade; a forked child
+// keeps a failure from taking the other tests down.
+TEST(UpdateAllocationFailure, TheSetsFirstInsertionWithItsAllocationFailingThrows) {
+#ifndef FAILING_MALLOC
+  GTEST_SKIP() << "the sanitizers keep their own allocator";
+#else
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(60);
+    int code = 1;
+    for (long n = 0; n < 8 && code != 0; ++n) {
+      hashgrove::HashSet<std::int64_t> s;
+      failAt(n);
+      try {
+        s = hashgrove::set::insert(std::int64_t{7}, s);
+        failNone();
+        code = hashgrove::set::member(std::int64_t{7}, s) ? 0 : 2;
+      } catch (const std::bad_alloc&) {
+        failNone();
+        if (!hashgrove::set::null(s)) code = 3;
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
 TEST(UpdateAllocationFailure, ARemovalFromATwoKeyBucketLeavesAMovedMapAsItWas) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "allocations cannot be made to fail under the sanitizers";

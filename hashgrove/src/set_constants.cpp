@@ -10,9 +10,11 @@
 
 namespace hashgrove::internal::set {
 
-const basis::Lazy<basis::Unit>& sharedUnit() noexcept {
+const basis::Lazy<basis::Unit>& sharedUnit() {
   // A cell, not an inline value, so that every copy is the same object; never
-  // destroyed, so sets that outlive static destruction stay valid.
+  // destroyed, so sets that outlive static destruction stay valid. Made at
+  // the first insertion of the process: an allocation failing there throws
+  // std::bad_alloc before the set is touched, and the next call tries again.
   static const basis::Lazy<basis::Unit>* const unit = [] {
     auto* u = new basis::Lazy<basis::Unit>(basis::Lazy<basis::Unit>::defer([] { return basis::unit; }));
     u->force();

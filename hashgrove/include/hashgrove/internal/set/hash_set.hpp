@@ -28,7 +28,7 @@ namespace hashgrove::internal::set {
 
 // The unit value that every set operation stores: one immortal, evaluated
 // cell shared by all sets, so that stored values are the same object.
-const basis::Lazy<basis::Unit>& sharedUnit() noexcept;
+const basis::Lazy<basis::Unit>& sharedUnit();
 
 // The iterator over a set's elements in trie order (`const T&`).
 template <class T>
