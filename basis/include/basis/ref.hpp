@@ -57,12 +57,21 @@ namespace ref_detail {
 // Frees an object whose count reached zero (delete, or T::destroy).
 using FreeFunction = void (*)(RefCounted*) noexcept;
 
+// An object waiting to be freed beside its free function.
+struct PendingFree {
+  RefCounted* object;
+  FreeFunction free;
+};
+// The room for pending objects on the outermost free's stack.
+inline constexpr std::uint32_t kFreeRoom = 128;
+
 // The thread's frees: trivially destructible and constant-initialised, so no
 // destructor is registered and the state is valid at any point of a thread's
 // or the process's end.
 struct Drain {
-  RefCounted* pending;  // objects waiting to be freed, last pushed first
-  bool running;         // a drop further up this thread's stack frees them
+  PendingFree* room;    // the outermost free's room; null when no free runs on the thread
+  std::uint32_t held;   // pending objects in the room
+  RefCounted* pending;  // pending objects past the room, chained through their words
 };
 extern thread_local constinit Drain drain __attribute__((tls_model("initial-exec"), visibility("default")));
 
@@ -74,18 +83,32 @@ extern std::atomic<FreeFunction> freeFunctions[kFreeRecords] __attribute__((visi
 // when the table is full (65535 freed types in one process).
 __attribute__((visibility("default"))) std::uint16_t recordFree(FreeFunction free);
 
-// Frees `p` by its free record, then every object pending on the thread. Out
-// of line: taken once per outermost drop.
-__attribute__((visibility("default"))) void dropOutermost(RefCounted* p) noexcept;
+// Frees `p` with `free`, then every object pending on the thread, with the
+// room on its own stack. Out of line: taken once per outermost drop.
+__attribute__((visibility("default"))) void dropOutermost(RefCounted* p, FreeFunction free) noexcept;
 
 template <class T>
 void freeCounted(RefCounted* q) noexcept;
+template <class T>
+void freeKept(RefCounted* q) noexcept;
+struct Freeing;
+
+// T's free reads its header word, which a wait past the room overwrites: see
+// RefCounted::setKept.
+template <class T>
+concept KeepsAtDeath = requires(const T& t) { t.keepAtDeath(); };
 
 // The free record of objects made as T; the first call enters T's free
 // function in the table.
 template <class T>
 std::uint16_t freeRecordOf() {
-  static const std::uint16_t index = recordFree(&freeCounted<T>);
+  static const std::uint16_t index = [] {
+    if constexpr (KeepsAtDeath<T>) {
+      return recordFree(&freeKept<T>);
+    } else {
+      return recordFree(&freeCounted<T>);
+    }
+  }();
   return index;
 }
 
@@ -173,10 +196,11 @@ class RefCounted {
 
  private:
   template <class T>
-  friend void destroyCounted(T* p) noexcept;
+  friend inline void destroyCounted(T* p) noexcept;
   template <class T>
   friend class Ref;
-  friend void ref_detail::dropOutermost(RefCounted*) noexcept;
+  friend struct ref_detail::Freeing;
+  friend void ref_detail::dropOutermost(RefCounted*, ref_detail::FreeFunction) noexcept;
 
   RefCounted* nextPending() const noexcept { return reinterpret_cast<RefCounted*>(word_); }
 
@@ -200,42 +224,86 @@ void freeCounted(RefCounted* q) noexcept {
   }
 }
 
-}  // namespace ref_detail
-
-// Frees an object whose count reached zero, by its free record (written from
-// T if it has none): `T::destroy(p)` when T declares one (objects with a
-// trailing array in the same block), `delete p` otherwise. A RefCounted
-// object is freed at once when no free is running on this thread; else it
-// waits on the thread's list for the running one (see the top of this file):
-// O(1) stack whatever it holds. Another counted type (one with its own count
-// and free, never deep) is freed here. Never allocates, never throws.
+// The free function of an object made as T that waited past the room, when
+// T's free reads the header word (T::destroyKept).
 template <class T>
-void destroyCounted(T* p) noexcept {
-  using U = std::remove_cv_t<T>;
-  if constexpr (std::is_base_of_v<RefCounted, U>) {
-    auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
-    if constexpr (requires(const U& u) { u.keepAtDeath(); }) static_cast<const U*>(p)->keepAtDeath();
-    ref_detail::Drain& d = ref_detail::drain;
-    if constexpr (requires { requires U::kHoldsNoCounted; }) {
-      if (!d.running) {
-        ref_detail::freeCounted<U>(q);
-        return;
+void freeKept(RefCounted* q) noexcept {
+  T::destroyKept(static_cast<T*>(q));
+}
+
+// The steps of destroyCounted that read the header's private fields.
+struct Freeing {
+  // The function that frees q, dead, made as U: U's own when U is final
+  // (nothing derives from it), else q's free record (written from U if it
+  // has none).
+  template <class U>
+  [[gnu::always_inline]] static FreeFunction freeOf(RefCounted* q) noexcept {
+    if constexpr (std::is_final_v<U>) {
+      return &freeCounted<U>;
+    } else {
+      if (q->free_ == 0) [[unlikely]] {
+        try {
+          q->recordFreeAs<U>();
+        } catch (...) {
+          return &freeCounted<U>;  // the table is full: freed as U
+        }
       }
+      return freeFunctions[q->free_].load(std::memory_order_acquire);
     }
-    if (q->free_ == 0) [[unlikely]] {
+  }
+  // Chains q, dead, past the full room, through its word, by its free
+  // record. When a new type finds the table full, q is freed at once.
+  template <class U>
+  [[gnu::noinline]] static void chain(RefCounted* q) noexcept {
+    if constexpr (KeepsAtDeath<U>) static_cast<const U*>(q)->keepAtDeath();
+    if (q->free_ == 0) {
       try {
         q->recordFreeAs<U>();
       } catch (...) {
+        freeCounted<U>(q);
+        return;
+      }
+    }
+    Drain& d = drain;
+    q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
+    d.pending = q;
+  }
+};
+
+}  // namespace ref_detail
+
+// Frees an object whose count reached zero: `T::destroy(p)` when T declares
+// one (objects with a trailing array in the same block), `delete p`
+// otherwise; a T that is not final is freed by its free record (written from
+// T if it has none), so a `Ref<Base>` frees the Derived it was made as. A
+// RefCounted object is freed at once when no free is running on this thread;
+// else it waits, with its free function, for the running one (see the top of
+// this file): O(1) stack whatever it holds. Another counted type (one with
+// its own count and free, never deep) is freed here. Never allocates, never
+// throws.
+template <class T>
+[[gnu::always_inline]] inline void destroyCounted(T* p) noexcept {
+  using U = std::remove_cv_t<T>;
+  if constexpr (std::is_base_of_v<RefCounted, U>) {
+    auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+    static_assert(!ref_detail::KeepsAtDeath<U> || std::is_final_v<U>, "a type that keeps at death is final");
+    ref_detail::Drain& d = ref_detail::drain;
+    if constexpr (requires { requires U::kHoldsNoCounted; }) {
+      if (d.room == nullptr) {
         ref_detail::freeCounted<U>(q);
         return;
       }
     }
-    if (d.running) {
-      q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
-      d.pending = q;
+    const ref_detail::FreeFunction free = ref_detail::Freeing::freeOf<U>(q);
+    if (ref_detail::PendingFree* room = d.room) {
+      if (d.held < ref_detail::kFreeRoom) [[likely]] {
+        room[d.held++] = {q, free};
+      } else {
+        ref_detail::Freeing::chain<U>(q);
+      }
       return;
     }
-    ref_detail::dropOutermost(q);
+    ref_detail::dropOutermost(q, free);
   } else {
     U* t = const_cast<U*>(p);
     if constexpr (requires { U::destroy(t); }) {
