@@ -13,7 +13,8 @@
 // first use. It is written when the object gets its first reference
 // (`makeRef<T>`, `Ref<Base>(new Derived)`, `Ref::adopt`), from the type the
 // object was made as: a `Ref<Base>` made from a `Ref<Derived>` frees a
-// `Derived`.
+// `Derived`. An object dropped as a final type is freed by that type's
+// function, and needs the record only to wait past the drain's room.
 //
 // Freeing is flat, and there is one way to free: every counted object of the
 // family (basis's cells, hashgrove's nodes and arrays, scriblet's text
@@ -21,22 +22,26 @@
 // below, by a loop on its thread, never by a recursion, so a chain of any
 // length (each object holding the next, through any of the family's
 // containers) is freed in constant stack, with no allocation, no stack
-// segment and no thread-local that has a destructor. It works anywhere: in a
+// segment and no thread-local that has a destructor (the room is 2 KiB of
+// the outermost drop's frame). It works anywhere: in a
 // global's or a thread_local's destructor at exit or at thread end, in a key
 // destructor, on a small thread stack, while memory has run out.
 //
-// How: the object that reaches zero goes on the thread's list of pending
-// objects, linked through its header's word (the object is dead: its type no
+// How: the drop that finds no free running on its thread is the outermost:
+// it keeps a room of `kFreeRoom` pending objects on its own stack, frees the
+// object, then pops and frees pending objects until none is left. An object
+// that reaches zero while a free runs further up the thread's stack is
+// pending: in the room beside its free function, or, with the room full, on
+// a list chained through its header's word (the object is dead: its type no
 // longer reads the word; a type that needs what the word held keeps it in
-// the count's bytes first, see `keepAtDeath`). The outermost drop on the
-// thread (none is running further up its stack) frees it, then pops and
-// frees pending objects until the list is empty; an object freed there drops
-// what it holds, and those objects only join the list. Order: the dropped
-// object's destructor runs to its end first; then the pending objects are
-// freed last pushed first, so the objects an object held are freed (each
-// with everything only it held, depth first) before the objects pushed
-// before it. Every destructor, including those of user closures held by
-// deferred values, has run when the outermost drop returns.
+// the count's bytes first, see `keepAtDeath`). An object freed there drops
+// what it holds, and those objects only become pending. Order: the dropped
+// object's destructor runs to its end first; then the objects in the room
+// are freed last pushed first, and when it is empty those on the list, last
+// pushed first: while fewer than `kFreeRoom` wait, the objects an object held
+// are freed (each with everything only it held, depth first) before the
+// objects pushed before it. Every destructor, including those of user
+// closures held by deferred values, has run when the outermost drop returns.
 //
 // An object that holds no counted object (a text's bytes, say) says so
 // (`kHoldsNoCounted`): it is freed at once when no free is running on the
@@ -179,18 +184,21 @@ class RefCounted {
     if (free_ == 0) free_ = ref_detail::freeRecordOf<T>();
   }
 
-  // The byte and the word of the object's own type. The word is the
-  // pending link once the count reaches zero: a free function must not read
-  // it.
+  // The byte and the word of the object's own type. Once the count reaches
+  // zero the word may be the pending link: only a type that keeps at death
+  // reads it in its free (`destroy`, never `destroyKept`).
   std::uint8_t headerByte() const noexcept { return kind_; }
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
   // Once the count has reached zero, its four bytes are the free's own. A
-  // type whose free reads what its header word held declares
-  // `void keepAtDeath() const noexcept`, which `destroyCounted` calls as the
-  // count reaches zero, before the word becomes the pending link: it keeps
-  // there what its free needs (`setKept`), and its free reads it (`kept`).
+  // final type whose free reads what its header word held declares
+  // `void keepAtDeath() const noexcept` and `static void destroyKept(T*)
+  // noexcept`: an object that waits in the drain's room keeps its word and
+  // is freed by `destroy` (or `delete`); one chained past the room is kept
+  // first, `keepAtDeath` storing what its free needs (`setKept`) before the
+  // word becomes the link, and is freed by `destroyKept`, which reads it
+  // (`kept`).
   void setKept(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
   std::uint32_t kept() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
