@@ -4,7 +4,7 @@
 
 namespace basis::ref_detail {
 
-thread_local constinit Drain drain __attribute__((tls_model("initial-exec"))) = {nullptr, false};
+thread_local constinit Drain drain __attribute__((tls_model("initial-exec"))) = {nullptr, 0, nullptr};
 
 constinit std::atomic<FreeFunction> freeFunctions[kFreeRecords] = {};
 
@@ -23,21 +23,25 @@ std::uint16_t recordFree(FreeFunction free) {
   return static_cast<std::uint16_t>(index);
 }
 
-namespace {
-void freeByRecord(RefCounted* p, std::uint16_t record) noexcept {
-  freeFunctions[record].load(std::memory_order_acquire)(p);
-}
-}  // namespace
-
-void dropOutermost(RefCounted* p) noexcept {
+void dropOutermost(RefCounted* p, FreeFunction free) noexcept {
+  PendingFree room[kFreeRoom];
   Drain& d = drain;
-  d.running = true;
-  freeByRecord(p, p->free_);
-  while (RefCounted* q = d.pending) {
-    d.pending = q->nextPending();
-    freeByRecord(q, q->free_);
+  d.room = room;
+  d.held = 0;
+  free(p);
+  for (;;) {
+    if (std::uint32_t held = d.held; held != 0) {
+      d.held = held - 1;
+      const PendingFree next = room[held - 1];
+      next.free(next.object);
+    } else if (RefCounted* q = d.pending) {
+      d.pending = q->nextPending();
+      freeFunctions[q->free_].load(std::memory_order_acquire)(q);
+    } else {
+      break;
+    }
   }
-  d.running = false;
+  d.room = nullptr;
 }
 
 }  // namespace basis::ref_detail

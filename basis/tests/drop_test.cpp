@@ -157,4 +157,64 @@ TEST(DropRef, TheHeaderKeepsItsTypesByteAndWord) {
   EXPECT_EQ(a->word(), ~std::uint64_t{0} - 5);
 }
 
+// A node whose free reads its header word: it says, as it is freed, the word
+// it read and whether it waited past the drain's room (keeping the word in
+// its count's bytes) or in it (the word where it was).
+struct Fan;
+struct FanFree {
+  std::uint64_t word;
+  bool kept;
+};
+std::vector<FanFree> fanFrees;
+struct Fan final : basis::RefCounted {
+  explicit Fan(std::uint64_t word) : RefCounted(0, word) {}
+  std::vector<basis::Ref<Fan>> kids;
+  void keepAtDeath() const noexcept { setKept(static_cast<std::uint32_t>(headerWord())); }
+  static void destroy(Fan* f) noexcept {
+    fanFrees.push_back({f->headerWord(), false});
+    delete f;
+  }
+  static void destroyKept(Fan* f) noexcept {
+    fanFrees.push_back({f->kept(), true});
+    delete f;
+  }
+};
+
+// More children than the room holds, dropped with their parent: the first
+// 128 wait in the room and are freed last first, reading their word; the
+// rest are chained through their word, keep it first, and are freed after
+// the room empties, last first. A grandchild dropped while the chained ones
+// are freed is freed in turn, and every node once.
+TEST(DropRef, PastTheRoomObjectsAreChainedAndKeepWhatTheirFreeReads) {
+  constexpr std::uint64_t kKids = 300;
+  constexpr std::uint64_t kRoom = 128;
+  fanFrees.clear();
+  fanFrees.reserve(2 * kKids + 1);
+  {
+    auto root = basis::makeRef<Fan>(std::uint64_t{1} << 40);
+    for (std::uint64_t i = 1; i <= kKids; ++i) {
+      root->kids.push_back(basis::makeRef<Fan>(i));
+      root->kids.back()->kids.push_back(basis::makeRef<Fan>(1000 + i));
+    }
+  }
+  ASSERT_EQ(fanFrees.size(), 2 * kKids + 1);
+  EXPECT_EQ(fanFrees[0].word, std::uint64_t{1} << 40);
+  EXPECT_FALSE(fanFrees[0].kept);
+  std::size_t at = 1;
+  // The room: kids 128..1, each followed by its grandchild (in the room).
+  for (std::uint64_t i = kRoom; i >= 1; --i, at += 2) {
+    EXPECT_EQ(fanFrees[at].word, i) << at;
+    EXPECT_FALSE(fanFrees[at].kept) << at;
+    EXPECT_EQ(fanFrees[at + 1].word, 1000 + i) << at;
+    EXPECT_FALSE(fanFrees[at + 1].kept) << at;
+  }
+  // The list: kids 300..129, kept, each followed by its grandchild.
+  for (std::uint64_t i = kKids; i > kRoom; --i, at += 2) {
+    EXPECT_EQ(fanFrees[at].word, i) << at;
+    EXPECT_TRUE(fanFrees[at].kept) << at;
+    EXPECT_EQ(fanFrees[at + 1].word, 1000 + i) << at;
+    EXPECT_FALSE(fanFrees[at + 1].kept) << at;
+  }
+}
+
 }  // namespace

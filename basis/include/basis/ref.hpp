@@ -13,7 +13,8 @@
 // first use. It is written when the object gets its first reference
 // (`makeRef<T>`, `Ref<Base>(new Derived)`, `Ref::adopt`), from the type the
 // object was made as: a `Ref<Base>` made from a `Ref<Derived>` frees a
-// `Derived`.
+// `Derived`. An object dropped as a final type is freed by that type's
+// function, and needs the record only to wait past the drain's room.
 //
 // Freeing is flat, and there is one way to free: every counted object of the
 // family (basis's cells, hashgrove's nodes and arrays, scriblet's text
@@ -21,22 +22,26 @@
 // below, by a loop on its thread, never by a recursion, so a chain of any
 // length (each object holding the next, through any of the family's
 // containers) is freed in constant stack, with no allocation, no stack
-// segment and no thread-local that has a destructor. It works anywhere: in a
+// segment and no thread-local that has a destructor (the room is 2 KiB of
+// the outermost drop's frame). It works anywhere: in a
 // global's or a thread_local's destructor at exit or at thread end, in a key
 // destructor, on a small thread stack, while memory has run out.
 //
-// How: the object that reaches zero goes on the thread's list of pending
-// objects, linked through its header's word (the object is dead: its type no
+// How: the drop that finds no free running on its thread is the outermost:
+// it keeps a room of `kFreeRoom` pending objects on its own stack, frees the
+// object, then pops and frees pending objects until none is left. An object
+// that reaches zero while a free runs further up the thread's stack is
+// pending: in the room beside its free function, or, with the room full, on
+// a list chained through its header's word (the object is dead: its type no
 // longer reads the word; a type that needs what the word held keeps it in
-// the count's bytes first, see `keepAtDeath`). The outermost drop on the
-// thread (none is running further up its stack) frees it, then pops and
-// frees pending objects until the list is empty; an object freed there drops
-// what it holds, and those objects only join the list. Order: the dropped
-// object's destructor runs to its end first; then the pending objects are
-// freed last pushed first, so the objects an object held are freed (each
-// with everything only it held, depth first) before the objects pushed
-// before it. Every destructor, including those of user closures held by
-// deferred values, has run when the outermost drop returns.
+// the count's bytes first, see `keepAtDeath`). An object freed there drops
+// what it holds, and those objects only become pending. Order: the dropped
+// object's destructor runs to its end first; then the objects in the room
+// are freed last pushed first, and when it is empty those on the list, last
+// pushed first: while fewer than `kFreeRoom` wait, the objects an object held
+// are freed (each with everything only it held, depth first) before the
+// objects pushed before it. Every destructor, including those of user
+// closures held by deferred values, has run when the outermost drop returns.
 //
 // An object that holds no counted object (a text's bytes, say) says so
 // (`kHoldsNoCounted`): it is freed at once when no free is running on the
@@ -57,12 +62,21 @@ namespace ref_detail {
 // Frees an object whose count reached zero (delete, or T::destroy).
 using FreeFunction = void (*)(RefCounted*) noexcept;
 
+// An object waiting to be freed beside its free function.
+struct PendingFree {
+  RefCounted* object;
+  FreeFunction free;
+};
+// The room for pending objects on the outermost free's stack.
+inline constexpr std::uint32_t kFreeRoom = 128;
+
 // The thread's frees: trivially destructible and constant-initialised, so no
 // destructor is registered and the state is valid at any point of a thread's
 // or the process's end.
 struct Drain {
-  RefCounted* pending;  // objects waiting to be freed, last pushed first
-  bool running;         // a drop further up this thread's stack frees them
+  PendingFree* room;    // the outermost free's room; null when no free runs on the thread
+  std::uint32_t held;   // pending objects in the room
+  RefCounted* pending;  // pending objects past the room, chained through their words
 };
 extern thread_local constinit Drain drain __attribute__((tls_model("initial-exec"), visibility("default")));
 
@@ -74,18 +88,32 @@ extern std::atomic<FreeFunction> freeFunctions[kFreeRecords] __attribute__((visi
 // when the table is full (65535 freed types in one process).
 __attribute__((visibility("default"))) std::uint16_t recordFree(FreeFunction free);
 
-// Frees `p` by its free record, then every object pending on the thread. Out
-// of line: taken once per outermost drop.
-__attribute__((visibility("default"))) void dropOutermost(RefCounted* p) noexcept;
+// Frees `p` with `free`, then every object pending on the thread, with the
+// room on its own stack. Out of line: taken once per outermost drop.
+__attribute__((visibility("default"))) void dropOutermost(RefCounted* p, FreeFunction free) noexcept;
 
 template <class T>
 void freeCounted(RefCounted* q) noexcept;
+template <class T>
+void freeKept(RefCounted* q) noexcept;
+struct Freeing;
+
+// T's free reads its header word, which a wait past the room overwrites: see
+// RefCounted::setKept.
+template <class T>
+concept KeepsAtDeath = requires(const T& t) { t.keepAtDeath(); };
 
 // The free record of objects made as T; the first call enters T's free
 // function in the table.
 template <class T>
 std::uint16_t freeRecordOf() {
-  static const std::uint16_t index = recordFree(&freeCounted<T>);
+  static const std::uint16_t index = [] {
+    if constexpr (KeepsAtDeath<T>) {
+      return recordFree(&freeKept<T>);
+    } else {
+      return recordFree(&freeCounted<T>);
+    }
+  }();
   return index;
 }
 
@@ -156,27 +184,31 @@ class RefCounted {
     if (free_ == 0) free_ = ref_detail::freeRecordOf<T>();
   }
 
-  // The byte and the word of the object's own type. The word is the
-  // pending link once the count reaches zero: a free function must not read
-  // it.
+  // The byte and the word of the object's own type. Once the count reaches
+  // zero the word may be the pending link: only a type that keeps at death
+  // reads it in its free (`destroy`, never `destroyKept`).
   std::uint8_t headerByte() const noexcept { return kind_; }
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
   // Once the count has reached zero, its four bytes are the free's own. A
-  // type whose free reads what its header word held declares
-  // `void keepAtDeath() const noexcept`, which `destroyCounted` calls as the
-  // count reaches zero, before the word becomes the pending link: it keeps
-  // there what its free needs (`setKept`), and its free reads it (`kept`).
+  // final type whose free reads what its header word held declares
+  // `void keepAtDeath() const noexcept` and `static void destroyKept(T*)
+  // noexcept`: an object that waits in the drain's room keeps its word and
+  // is freed by `destroy` (or `delete`); one chained past the room is kept
+  // first, `keepAtDeath` storing what its free needs (`setKept`) before the
+  // word becomes the link, and is freed by `destroyKept`, which reads it
+  // (`kept`).
   void setKept(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
   std::uint32_t kept() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
  private:
   template <class T>
-  friend void destroyCounted(T* p) noexcept;
+  friend inline void destroyCounted(T* p) noexcept;
   template <class T>
   friend class Ref;
-  friend void ref_detail::dropOutermost(RefCounted*) noexcept;
+  friend struct ref_detail::Freeing;
+  friend void ref_detail::dropOutermost(RefCounted*, ref_detail::FreeFunction) noexcept;
 
   RefCounted* nextPending() const noexcept { return reinterpret_cast<RefCounted*>(word_); }
 
@@ -200,42 +232,86 @@ void freeCounted(RefCounted* q) noexcept {
   }
 }
 
-}  // namespace ref_detail
-
-// Frees an object whose count reached zero, by its free record (written from
-// T if it has none): `T::destroy(p)` when T declares one (objects with a
-// trailing array in the same block), `delete p` otherwise. A RefCounted
-// object is freed at once when no free is running on this thread; else it
-// waits on the thread's list for the running one (see the top of this file):
-// O(1) stack whatever it holds. Another counted type (one with its own count
-// and free, never deep) is freed here. Never allocates, never throws.
+// The free function of an object made as T that waited past the room, when
+// T's free reads the header word (T::destroyKept).
 template <class T>
-void destroyCounted(T* p) noexcept {
-  using U = std::remove_cv_t<T>;
-  if constexpr (std::is_base_of_v<RefCounted, U>) {
-    auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
-    if constexpr (requires(const U& u) { u.keepAtDeath(); }) static_cast<const U*>(p)->keepAtDeath();
-    ref_detail::Drain& d = ref_detail::drain;
-    if constexpr (requires { requires U::kHoldsNoCounted; }) {
-      if (!d.running) {
-        ref_detail::freeCounted<U>(q);
-        return;
+void freeKept(RefCounted* q) noexcept {
+  T::destroyKept(static_cast<T*>(q));
+}
+
+// The steps of destroyCounted that read the header's private fields.
+struct Freeing {
+  // The function that frees q, dead, made as U: U's own when U is final
+  // (nothing derives from it), else q's free record (written from U if it
+  // has none).
+  template <class U>
+  [[gnu::always_inline]] static FreeFunction freeOf(RefCounted* q) noexcept {
+    if constexpr (std::is_final_v<U>) {
+      return &freeCounted<U>;
+    } else {
+      if (q->free_ == 0) [[unlikely]] {
+        try {
+          q->recordFreeAs<U>();
+        } catch (...) {
+          return &freeCounted<U>;  // the table is full: freed as U
+        }
       }
+      return freeFunctions[q->free_].load(std::memory_order_acquire);
     }
-    if (q->free_ == 0) [[unlikely]] {
+  }
+  // Chains q, dead, past the full room, through its word, by its free
+  // record. When a new type finds the table full, q is freed at once.
+  template <class U>
+  [[gnu::noinline]] static void chain(RefCounted* q) noexcept {
+    if constexpr (KeepsAtDeath<U>) static_cast<const U*>(q)->keepAtDeath();
+    if (q->free_ == 0) {
       try {
         q->recordFreeAs<U>();
       } catch (...) {
+        freeCounted<U>(q);
+        return;
+      }
+    }
+    Drain& d = drain;
+    q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
+    d.pending = q;
+  }
+};
+
+}  // namespace ref_detail
+
+// Frees an object whose count reached zero: `T::destroy(p)` when T declares
+// one (objects with a trailing array in the same block), `delete p`
+// otherwise; a T that is not final is freed by its free record (written from
+// T if it has none), so a `Ref<Base>` frees the Derived it was made as. A
+// RefCounted object is freed at once when no free is running on this thread;
+// else it waits, with its free function, for the running one (see the top of
+// this file): O(1) stack whatever it holds. Another counted type (one with
+// its own count and free, never deep) is freed here. Never allocates, never
+// throws.
+template <class T>
+[[gnu::always_inline]] inline void destroyCounted(T* p) noexcept {
+  using U = std::remove_cv_t<T>;
+  if constexpr (std::is_base_of_v<RefCounted, U>) {
+    auto* q = const_cast<RefCounted*>(static_cast<const RefCounted*>(p));
+    static_assert(!ref_detail::KeepsAtDeath<U> || std::is_final_v<U>, "a type that keeps at death is final");
+    ref_detail::Drain& d = ref_detail::drain;
+    if constexpr (requires { requires U::kHoldsNoCounted; }) {
+      if (d.room == nullptr) {
         ref_detail::freeCounted<U>(q);
         return;
       }
     }
-    if (d.running) {
-      q->word_ = reinterpret_cast<std::uintptr_t>(d.pending);
-      d.pending = q;
+    const ref_detail::FreeFunction free = ref_detail::Freeing::freeOf<U>(q);
+    if (ref_detail::PendingFree* room = d.room) {
+      if (d.held < ref_detail::kFreeRoom) [[likely]] {
+        room[d.held++] = {q, free};
+      } else {
+        ref_detail::Freeing::chain<U>(q);
+      }
       return;
     }
-    ref_detail::dropOutermost(q);
+    ref_detail::dropOutermost(q, free);
   } else {
     U* t = const_cast<U*>(p);
     if constexpr (requires { U::destroy(t); }) {

@@ -80,29 +80,10 @@ class BlockHeader : public basis::RefCounted {
   std::uint8_t tag() const noexcept { return headerByte(); }
   void setTag(std::uint8_t tag) noexcept { setHeaderByte(tag); }
   // A branch's bitmap and nodeMap, the low half of a leaf's or bucket's hash,
-  // 0 otherwise. Once the count reaches zero it is basis's pending link.
+  // 0 otherwise. Once the count reaches zero basis may make it its pending
+  // link (see how a node is freed, detail::NodeFree).
   std::uint64_t word() const noexcept { return headerWord(); }
   void setWord(std::uint64_t word) noexcept { setHeaderWord(word); }
-
-  // Called by basis as the count reaches zero, before the word becomes the
-  // pending link: a branch keeps what its free needs of its masks in the
-  // count's bytes (`deadCounts`), every other block needs nothing of its word.
-  void keepAtDeath() const noexcept {
-    const std::uint8_t t = tag();
-    if ((t & 1u) != 0 && t != kPlainArrayTag) {
-      // A branch that fits its bitmap (the odd tags): its handles and pairs.
-      const auto bitmap = static_cast<std::uint32_t>(word());
-      const auto nodes = static_cast<std::uint32_t>(word() >> 32);
-      setKept(static_cast<std::uint32_t>(std::popcount(nodes)) |
-              static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8);
-    } else if (t == kLooseBitmapIndexedTag || t == kLooseFullTag) {
-      // A loose branch: its count of handles, and no pairs.
-      setKept(static_cast<std::uint32_t>(word()));
-    }
-  }
-  // What keepAtDeath kept: a dead branch's count of handles, and (fitting
-  // branches) pairs above bit 8.
-  std::uint32_t deadCounts() const noexcept { return kept(); }
 
   static constexpr std::uint8_t kLooseBitmapIndexedTag = 6;
   static constexpr std::uint8_t kLooseFullTag = 8;

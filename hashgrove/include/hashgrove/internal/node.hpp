@@ -421,27 +421,44 @@ template <class K, class V>
 using BucketBlock = array::Block<L<K, V>>;
 
 
-// How a node of a HashMap<K, V> is freed, by its tag: the free function
-// basis's loop calls for it (a type with no object of its own: the node is a
-// Leaf, branch or bucket block). A branch releases its child nodes, which
-// only join basis's list of pending frees, destroys its pairs and frees its
-// block; what it needs of its masks was kept as its count reached zero
-// (BlockHeader::keepAtDeath).
+// How a node of a HashMap<K, V> is freed, by its tag: the free functions
+// basis's drain calls for it (a type with no object of its own: the node is
+// a Leaf, branch or bucket block). A branch releases its child nodes, which
+// only join the drain's pending objects, destroys its pairs and frees its
+// block. It reads its counts from its masks (`destroy`), or, when it waited
+// on the drain's list past its room, where its count was: basis then calls
+// `keepAtDeath` before its word becomes the link, and `destroyKept`.
 template <class K, class V>
 struct NodeFree final : BlockHeader {
   NodeFree() = delete;
-  static void destroy(NodeFree* node) noexcept {
-    BlockHeader* n = node;
+  // A branch's counts, as `kept`: its handles, and (a branch that fits its
+  // bitmap) its pairs above bit 8.
+  void keepAtDeath() const noexcept { setKept(countsOf(tag(), word())); }
+  static void destroy(NodeFree* node) noexcept { free(node, countsOf(node->tag(), node->word())); }
+  static void destroyKept(NodeFree* node) noexcept { free(node, node->kept()); }
+
+ private:
+  // The counts of a branch with this tag and word (0 for any other node).
+  static std::uint32_t countsOf(std::uint8_t tag, std::uint64_t word) noexcept {
+    if ((tag & 1u) != 0) {
+      const auto bitmap = static_cast<std::uint32_t>(word);
+      const auto nodes = static_cast<std::uint32_t>(word >> 32);
+      return static_cast<std::uint32_t>(std::popcount(nodes)) |
+             static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8;
+    }
+    return tag >= kLooseBitmapIndexedTag ? static_cast<std::uint32_t>(word) : 0;
+  }
+  static void free(BlockHeader* n, std::uint32_t counts) noexcept {
     // The branches read by their masks (the odd tags) are most of what a
     // trie frees: they are told apart first.
     const std::uint8_t tag = n->tag();
     std::size_t ns;
     std::size_t np = 0;  // a loose branch holds no pairs
     if ((tag & 1u) != 0) {
-      ns = n->deadCounts() & 0xffu;
-      np = n->deadCounts() >> 8;
+      ns = counts & 0xffu;
+      np = counts >> 8;
     } else if (tag >= kLooseBitmapIndexedTag) {
-      ns = n->deadCounts();
+      ns = counts;
     } else {
       switch (static_cast<Kind>(tag)) {
         case Kind::Leaf:
