@@ -13,27 +13,8 @@
 
 #include <knotloom/knotloom.hpp>
 
-namespace {
+#include "list_layer.hpp"
 
-// The list layer: nothing, or an element and one child.
-template <class A>
-using ListLayer = std::optional<std::pair<std::int64_t, A>>;
-
-struct ListTag {
-  template <class A>
-  using apply = ListLayer<A>;
-};
-
-}  // namespace
-
-template <>
-struct basis::Functor<::ListTag> : basis::FunctorDefaults<::ListTag> {
-  template <class Fn, class A>
-  static ListLayer<basis::Mapped<Fn, A>> fmap(Fn f, const ListLayer<A>& l) {
-    if (!l) return std::nullopt;
-    return std::pair<std::int64_t, basis::Mapped<Fn, A>>(l->first, f(l->second));
-  }
-};
 
 namespace {
 

@@ -10,27 +10,8 @@
 #include <basis/basis.hpp>
 #include <knotloom/knotloom.hpp>
 
-namespace {
+#include "list_layer.hpp"
 
-// The list layer: nothing, or an element and one child.
-template <class A>
-using ListLayer = std::optional<std::pair<std::int64_t, A>>;
-
-struct ListTag {
-  template <class A>
-  using apply = ListLayer<A>;
-};
-
-}  // namespace
-
-template <>
-struct basis::Functor<::ListTag> : basis::FunctorDefaults<::ListTag> {
-  template <class Fn, class A>
-  static ListLayer<basis::Mapped<Fn, A>> fmap(Fn f, const ListLayer<A>& l) {
-    if (!l) return std::nullopt;
-    return std::pair<std::int64_t, basis::Mapped<Fn, A>>(l->first, f(l->second));
-  }
-};
 template <>
 struct basis::Eq1<::ListTag> {
   template <class Eq, class A, class B>
