@@ -15,16 +15,7 @@
 
 #include "list_layer.hpp"
 
-
 namespace {
-
-using List = knotloom::Fix<ListTag>;
-
-List build(std::int64_t n) {
-  List xs{ListLayer<List>()};
-  for (std::int64_t i = 0; i < n; ++i) xs = List(ListLayer<List>(std::pair(i, xs)));
-  return xs;
-}
 
 std::int64_t sumAlg(const ListLayer<std::int64_t>& l) { return l ? l->first + l->second : 0; }
 

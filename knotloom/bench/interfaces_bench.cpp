@@ -63,14 +63,6 @@ struct basis::NFData1<::ListTag> {
 
 namespace {
 
-using List = knotloom::Fix<ListTag>;
-
-List build(std::int64_t n) {
-  List xs{ListLayer<List>()};
-  for (std::int64_t i = 0; i < n; ++i) xs = List(ListLayer<List>(std::pair(i, xs)));
-  return xs;
-}
-
 void BM_FixEqual(benchmark::State& state) {
   const List a = build(state.range(0));
   const List b = build(state.range(0));

@@ -1,12 +1,13 @@
 #pragma once
-// The list-shaped layer the knotloom benchmarks fold, compare and free: a
-// Fix of it is a list of int64 elements.
+// The list-shaped layer the knotloom benchmarks fold and compare, and the
+// list of int64 elements made of it.
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include <basis/functor.hpp>
+#include <knotloom/fixpoints.hpp>
 
 namespace {
 
@@ -29,3 +30,16 @@ struct basis::Functor<::ListTag> : basis::FunctorDefaults<::ListTag> {
     return std::pair<std::int64_t, basis::Mapped<Fn, A>>(l->first, f(l->second));
   }
 };
+
+namespace {
+
+using List = knotloom::Fix<ListTag>;
+
+// The list n - 1, ..., 1, 0, built with a loop.
+List build(std::int64_t n) {
+  List xs{ListLayer<List>()};
+  for (std::int64_t i = 0; i < n; ++i) xs = List(ListLayer<List>(std::pair(i, xs)));
+  return xs;
+}
+
+}  // namespace
