@@ -674,6 +674,9 @@ class HashMap {
     HASHGROVE_ASSERT(root()->isHeldOnce());
     return const_cast<HashMap&>(subChild(i, f));
   }
+  // Leaves the handle empty without a release, for an editor that has freed
+  // its node itself (the node was held once and its children moved out).
+  void forgetFreedNode() noexcept { h_.detach(); }
 
  private:
   explicit HashMap(array::BlockHeader* p) noexcept : h_(p, basis::adoptRef) {}
@@ -1186,14 +1189,14 @@ template <class K, class V>
   for (; k < n; ++k) share(out + k, in[k]);
 }
 
-// The same, or with `move` the handles move out, leaving the empty node.
+// The n handles at `in` taken over by `out` from a block that is freed
+// without releasing them: no count changes, and `in` is not written.
 template <class K, class V>
-[[gnu::always_inline]] inline void takeHandles(HashMap<K, V>* out, HashMap<K, V>* in, std::size_t n, bool move) noexcept {
-  if (move) {
-    for (std::size_t k = 0; k < n; ++k) ::new (static_cast<void*>(out + k)) HashMap<K, V>(std::move(in[k]));
-    return;
+[[gnu::always_inline]] inline void relocateHandles(HashMap<K, V>* out, const HashMap<K, V>* in, std::size_t n) noexcept {
+  for (std::size_t k = 0; k < n; ++k) {
+    ::new (static_cast<void*>(out + k))
+        HashMap<K, V>(HashMap<K, V>::adoptCounted(const_cast<array::BlockHeader*>(in[k].node())));
   }
-  shareHandles(out, static_cast<const HashMap<K, V>*>(in), n);
 }
 
 // Whether replacing child i (fragment bit f) of the branch src by a node (no
@@ -1237,15 +1240,19 @@ template <class K, class V>
 
 // `editBranchWith` where the source and the result fit their bitmaps and
 // the edited child's fragment is f: the masks follow from the source's.
+// With `owner`, the handle that alone holds src, the children move into the
+// new block instead of being copied, src's block is freed here and `owner`
+// is left empty for the result (see `editBranchWith`).
 template <BranchEdit Edit, class K, class V, class EmitPair>
 HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, bool newIsPair, EmitPair& emitPair,
-                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, bool steal) {
+                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, HashMap<K, V>* owner) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
   constexpr bool placesNew = Edit != BranchEdit::Remove;
   if constexpr (!placesNew) newIsPair = false;
   HASHGROVE_ASSERT(std::popcount(f) == 1);
+  HASHGROVE_ASSERT(owner == nullptr || (owner->node() == src && src->isHeldOnce()));
   const std::uint32_t oldNodes = src->nodeMap();
   const std::uint32_t oldPairs = src->pairMap();
   const bool oldIsPair = Edit != BranchEdit::Insert && (oldPairs & f) != 0;
@@ -1259,13 +1266,11 @@ HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, b
   const std::size_t ns = nsOld - oldIsSub + newIsSub;
   Block* b = Block::allocateCounted(ns, npOld - oldIsPair + newIsPair, Block::tagFor(tag, nodes), word, nodes);
   // The children before i, the new one, and those after the old one, as
-  // ranges of pairs and of handles. From a block its owner is about to drop,
-  // the children move instead of being copied (and released with the old
-  // block): a handle moved out leaves the empty node, a pair moved out stays
-  // to be destroyed.
-  const bool move = steal && std::is_nothrow_move_constructible_v<Pair>;
+  // ranges of pairs and of handles: copied and shared, or, from the block
+  // of an owner, moved (a pair) and taken over (a handle).
+  const bool move = owner != nullptr && std::is_nothrow_move_constructible_v<Pair>;
   Pair* out = b->pairsAfter(ns);
-  const Pair* in = src->pairsAfter(nsOld);
+  Pair* in = const_cast<Pair*>(src->pairsAfter(nsOld));
   const std::size_t skip = pairsBefore + oldIsPair;
   try {
     // The new pair is made first, while the source is still whole.
@@ -1287,12 +1292,28 @@ HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, b
     throw;
   }
   Map* so = b->subs();
-  Map* si = const_cast<Map*>(src->subs());
-  takeHandles(so, si, subsBefore, move);
-  so += subsBefore;
-  if (newIsSub) ::new (static_cast<void*>(so++)) Map(std::move(c));
+  const Map* si = src->subs();
   const std::size_t after = subsBefore + oldIsSub;
-  takeHandles(so, si + after, nsOld - after, move);
+  if (move) {
+    relocateHandles(so, si, subsBefore);
+    if (newIsSub) ::new (static_cast<void*>(so + subsBefore)) Map(std::move(c));
+    relocateHandles(so + subsBefore + newIsSub, si + after, nsOld - after);
+    // The old block keeps only the child the edit took out, if any, and
+    // the pairs moved from: ended, and the block freed.
+    if (oldIsSub) const_cast<Map&>(si[subsBefore]).~Map();
+    if (oldIsPair) destroyPair(in[pairsBefore]);
+    if constexpr (!std::is_trivially_destructible_v<K> || !std::is_trivially_destructible_v<V>) {
+      for (std::size_t j = 0; j < npOld; ++j) {
+        if (!(oldIsPair && j == pairsBefore)) in[j].~Pair();
+      }
+    }
+    Block::freeStorage(const_cast<Block*>(src));
+    owner->forgetFreedNode();
+  } else {
+    shareHandles(so, si, subsBefore);
+    if (newIsSub) ::new (static_cast<void*>(so + subsBefore)) Map(std::move(c));
+    shareHandles(so + subsBefore + newIsSub, si + after, nsOld - after);
+  }
   return Map::adoptCounted(b);
 }
 
@@ -1374,11 +1395,12 @@ template <class K, class V, class EmitPair>
 
 // The core of the edits: the new child is the pair `emitPair` constructs at
 // the address it is given (newIsPair), or the node c, moved from. With
-// `steal`, t is a branch held once that its owner replaces by the result.
+// `owner` (t itself, a branch held once), the caller writes the result into
+// t: t's children may have moved into it, t's block freed and t left empty.
 template <class K, class V, class EmitPair>
 HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_t i, bool newIsPair,
                              EmitPair&& emitPair, HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word,
-                             std::uint32_t fragmentBit = 0, bool steal = false) {
+                             std::uint32_t fragmentBit = 0, HashMap<K, V>* owner = nullptr) {
   using Block = BranchBlock<K, V>;
   const auto* src = static_cast<const Block*>(t.node());
   if (!src->isLoose()) {
@@ -1392,13 +1414,13 @@ HashMap<K, V> editBranchWith(const HashMap<K, V>& t, BranchEdit edit, std::size_
       case BranchEdit::Replace:
         if (!Block::fits(n, tag, word) || w != sw || i >= n) break;
         return editFittingBranch<BranchEdit::Replace>(src, fragmentBit != 0 ? fragmentBit : nthBit(sw, i), newIsPair,
-                                                      emitPair, c, tag, word, steal);
+                                                      emitPair, c, tag, word, owner);
       case BranchEdit::Insert:
         if (!Block::fits(n + 1, tag, word) || (sw & ~w) != 0 || !at(w & ~sw)) break;
-        return editFittingBranch<BranchEdit::Insert>(src, w & ~sw, newIsPair, emitPair, c, tag, word, steal);
+        return editFittingBranch<BranchEdit::Insert>(src, w & ~sw, newIsPair, emitPair, c, tag, word, owner);
       case BranchEdit::Remove:
         if (n == 0 || !Block::fits(n - 1, tag, word) || (w & ~sw) != 0 || !at(sw & ~w)) break;
-        return editFittingBranch<BranchEdit::Remove>(src, sw & ~w, false, emitPair, c, tag, word, steal);
+        return editFittingBranch<BranchEdit::Remove>(src, sw & ~w, false, emitPair, c, tag, word, owner);
     }
   }
   return editLooseBranch<K, V>(t, edit, i, newIsPair, emitPair, c, tag, word);
@@ -1446,22 +1468,10 @@ void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, 
                    std::uint64_t word, std::uint32_t fragmentBit = 0) {
   const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
   HashMap<K, V> none;
-  t = editBranchWith<K, V>(
+  HashMap<K, V> r = editBranchWith<K, V>(
       t, edit, i, newIsPair, [&c](InlinePair<K, V>* dst) { movePairOut(dst, c); }, newIsPair ? none : c, tag, word,
-      fragmentBit, t.isUniqueNode());
-}
-
-// The same with the new child the pair (h, k, v).
-template <class K, class V, class KK, class VV>
-void editOwnBranchPair(HashMap<K, V>& t, BranchEdit edit, std::size_t i, Hash h, KK&& k, VV&& v, std::uint8_t tag,
-                       std::uint64_t word, std::uint32_t fragmentBit = 0) {
-  HashMap<K, V> none;
-  t = editBranchWith<K, V>(
-      t, edit, i, true,
-      [&](InlinePair<K, V>* dst) {
-        ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
-      },
-      none, tag, word, fragmentBit, t.isUniqueNode());
+      fragmentBit, t.isUniqueNode() ? &t : nullptr);
+  t = std::move(r);
 }
 
 template <class K, class V, class X>

@@ -322,21 +322,32 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
           return Change<K, V>::done();
         }
       }
+      if ((t.node()->tag() & 1u) != 0) {
+        // A branch that fits its bitmap: copied without the child at once.
+        Map none;
+        auto noPair = [](InlinePair<K, V>*) {};
+        return Change<K, V>::to(editFittingBranch<BranchEdit::Remove>(static_cast<const BranchBlock<K, V>*>(t.node()),
+                                                                      static_cast<std::uint32_t>(bit), false, noPair,
+                                                                      none, tagOf(Kind::BitmapIndexed), word,
+                                                                      static_cast<Map*>(nullptr)),
+                                true);
+      }
       return Change<K, V>::to(branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), word), true);
     }
     case What::Pair: {
       if (c.shrunk && !full && n == 1 && was != SlotHeld::Absent) return std::move(c);
       Map none;
       auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
+      Map* owner = own ? &const_cast<Map&>(t) : nullptr;
       Map r;
       if (was == SlotHeld::Absent) {
         if (isLooseBranch(t)) array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
         const Bitmap nb = bitmap | bit;
         r = editBranchWith<K, V>(t, BranchEdit::Insert, i, true, emit, none,
-                                 tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb, 0, own);
+                                 tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb, 0, owner);
       } else {
         r = editBranchWith<K, V>(t, BranchEdit::Replace, i, true, emit, none, tag, bitmap,
-                                 static_cast<std::uint32_t>(bit), own);
+                                 static_cast<std::uint32_t>(bit), owner);
       }
       if (own) return written(std::move(r));
       return Change<K, V>::to(std::move(r));
@@ -497,7 +508,8 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     Map none;
     const bool own = InPlace && kPairMovesFreely<K, V> && l.own;
     Map r = editFittingBranch<BranchEdit::Insert>(b, l.bit, true, emit, none,
-                                                  tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb, own);
+                                                  tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb,
+                                                  own ? const_cast<Map*>(l.slot) : nullptr);
     if (own) {
       const_cast<Map&>(*l.slot) = std::move(r);
       return Change<K, V>::done();
