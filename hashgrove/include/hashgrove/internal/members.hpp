@@ -43,6 +43,13 @@ template <class K, class V, class Q>
   const auto& s = searched<K>(k);
   return findValue<K, V>(internal::hash(s), s, m);
 }
+// The value of k (a K or a probe for K), forced, or null.
+template <class K, class V, class Q>
+[[gnu::always_inline]] inline const V* forcedValue(const Q& k, const HashMap<K, V>& m) {
+  const auto& s = searched<K>(k);
+  return findValueThen<K, V>(internal::hash(s), s, m,
+                             [](const basis::Lazy<V>* v) { return v == nullptr ? nullptr : &v->force(); });
+}
 // The stored pair of k (a K or a probe for K), or null. Never forces its
 // value.
 template <class K, class V, class Q>
@@ -93,16 +100,16 @@ template <std::input_iterator It, std::sentinel_for<It> S>
 containers::HashMap<K, V>::HashMap(It first, S last)
     : HashMap(detail::mapOfPairs<K, V>(internal::detail::IteratorRange<It, S>{std::move(first), std::move(last)})) {}
 
+// `find` forces the value on each of the walk's two ends apart and is
+// inlined into its caller, as `lookup` copies the value out.
 template <class K, class V>
-const V* containers::HashMap<K, V>::find(const K& k) const {
-  const basis::Lazy<V>* v = detail::storedValue<K, V, K>(k, *this);
-  return v == nullptr ? nullptr : &v->force();
+[[gnu::always_inline]] inline const V* containers::HashMap<K, V>::find(const K& k) const {
+  return detail::forcedValue<K, V, K>(k, *this);
 }
 template <class K, class V>
 template <detail::ProbeFor<K> Q>
-const V* containers::HashMap<K, V>::find(const Q& k) const {
-  const basis::Lazy<V>* v = detail::storedValue<K, V, Q>(k, *this);
-  return v == nullptr ? nullptr : &v->force();
+[[gnu::always_inline]] inline const V* containers::HashMap<K, V>::find(const Q& k) const {
+  return detail::forcedValue<K, V, Q>(k, *this);
 }
 
 template <class K, class V>
