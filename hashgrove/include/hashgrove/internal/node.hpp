@@ -47,7 +47,8 @@
 // with their bits known, as union and intersection meet them) and
 // `detail::editBranch` / `editBranchPair` (one child replaced, inserted or
 // removed: the other children's pairs copied and their nodes shared), or
-// `editOwnBranch` for a branch held once, whose children move instead.
+// `editFittingBranch` given the handle of a branch held once, whose
+// children move instead.
 //
 // ## Layout, counts and sharing
 //
@@ -1458,20 +1459,6 @@ HashMap<K, V> editBranchPair(const HashMap<K, V>& t, BranchEdit edit, std::size_
         ::new (static_cast<void*>(dst)) InlinePair<K, V>{h, L<K, V>{std::forward<KK>(k), std::forward<VV>(v)}};
       },
       none, tag, word, fragmentBit);
-}
-
-// The same edits of a branch t held once, written over t: its children
-// move into the new block instead of being copied, and the old block, left
-// with moved-from children, is freed.
-template <class K, class V>
-void editOwnBranch(HashMap<K, V>& t, BranchEdit edit, std::size_t i, HashMap<K, V> c, std::uint8_t tag,
-                   std::uint64_t word, std::uint32_t fragmentBit = 0) {
-  const bool newIsPair = edit != BranchEdit::Remove && c.node()->tag() == tagOf(Kind::Leaf);
-  HashMap<K, V> none;
-  HashMap<K, V> r = editBranchWith<K, V>(
-      t, edit, i, newIsPair, [&c](InlinePair<K, V>* dst) { movePairOut(dst, c); }, newIsPair ? none : c, tag, word,
-      fragmentBit, t.isUniqueNode() ? &t : nullptr);
-  t = std::move(r);
 }
 
 template <class K, class V, class X>

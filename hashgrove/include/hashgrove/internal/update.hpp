@@ -289,12 +289,9 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
                       : static_cast<std::size_t>(sparseIndex(bitmap, bit));
   const auto n = static_cast<std::size_t>(t.childCount());
   const std::uint8_t tag = tagOf(kind);
+  const bool fits = (t.node()->tag() & 1u) != 0;  // a branch that fits its bitmap
+  const auto* b = static_cast<const BranchBlock<K, V>*>(t.node());
   if (c.what == What::Node && c.node.node()->tag() == tagOf(Kind::Leaf)) pairFromLeaf(c);
-  // Puts r in the branch's slot, for a branch held once.
-  auto written = [&](Map&& r) {
-    const_cast<Map&>(t) = std::move(r);
-    return Change<K, V>::done();
-  };
   switch (c.what) {
     case What::Same:
     case What::Done:
@@ -322,68 +319,61 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
           return Change<K, V>::done();
         }
       }
-      if ((t.node()->tag() & 1u) != 0) {
-        // A branch that fits its bitmap: copied without the child at once.
+      if (fits) {
         Map none;
         auto noPair = [](InlinePair<K, V>*) {};
-        return Change<K, V>::to(editFittingBranch<BranchEdit::Remove>(static_cast<const BranchBlock<K, V>*>(t.node()),
-                                                                      static_cast<std::uint32_t>(bit), false, noPair,
+        return Change<K, V>::to(editFittingBranch<BranchEdit::Remove>(b, static_cast<std::uint32_t>(bit), false, noPair,
                                                                       none, tagOf(Kind::BitmapIndexed), word,
                                                                       static_cast<Map*>(nullptr)),
                                 true);
       }
       return Change<K, V>::to(branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), word), true);
     }
-    case What::Pair: {
+    case What::Pair:
       if (c.shrunk && !full && n == 1 && was != SlotHeld::Absent) return std::move(c);
-      Map none;
-      auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
-      Map* owner = own ? &const_cast<Map&>(t) : nullptr;
-      Map r;
-      if (was == SlotHeld::Absent) {
-        if (isLooseBranch(t)) array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
-        const Bitmap nb = bitmap | bit;
-        r = editBranchWith<K, V>(t, BranchEdit::Insert, i, true, emit, none,
-                                 tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb, 0, owner);
-      } else {
-        r = editBranchWith<K, V>(t, BranchEdit::Replace, i, true, emit, none, tag, bitmap,
-                                 static_cast<std::uint32_t>(bit), owner);
-      }
-      if (own) return written(std::move(r));
-      return Change<K, V>::to(std::move(r));
-    }
-    case What::Node: {
+      break;
+    case What::Node:
       if (c.shrunk && !full && n == 1 && isLeafOrCollision(c.node)) return std::move(c);
       if (was == SlotHeld::Node) {
         if (own) {
           const_cast<Map&>(t).mutableSub(static_cast<std::int64_t>(i), bit) = std::move(c.node);
           return Change<K, V>::done();
         }
-        if (!isLooseBranch(t)) {
-          const auto* b = static_cast<const BranchBlock<K, V>*>(t.node());
+        if (fits) {
           const auto rank = static_cast<std::size_t>(std::popcount(b->nodeMap() & static_cast<std::uint32_t>(bit - 1)));
           return Change<K, V>::to(replaceSub(b, rank, c.node));
         }
       }
-      Map r;
-      if (was == SlotHeld::Absent) {
-        if (isLooseBranch(t)) array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
-        const Bitmap nb = bitmap | bit;
-        r = branchInsertAt(t, static_cast<std::int64_t>(i), std::move(c.node),
-                           tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb);
-      } else if (own) {
-        editOwnBranch(const_cast<Map&>(t), BranchEdit::Replace, i, std::move(c.node), tag, bitmap,
-                      static_cast<std::uint32_t>(bit));
-        return Change<K, V>::done();
-      } else {
-        r = editBranch<K, V>(t, BranchEdit::Replace, i, std::move(c.node), tag, bitmap,
-                             static_cast<std::uint32_t>(bit));
-      }
-      if (own) return written(std::move(r));
-      return Change<K, V>::to(std::move(r));
-    }
+      break;
   }
-  __builtin_unreachable();
+  // The branch with the new child (the pair or the node) at the key's
+  // fragment, inserted or in place of the old one: one new block, into
+  // which a branch held once moves its children.
+  const bool newIsPair = c.what == What::Pair;
+  auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
+  Map none;
+  Map& node = newIsPair ? none : c.node;
+  const Bitmap nb = bitmap | bit;
+  const std::uint8_t insertTag = tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed);
+  Map r;
+  if (fits) {
+    Map* owner = own ? &const_cast<Map&>(t) : nullptr;
+    const auto f = static_cast<std::uint32_t>(bit);
+    r = was == SlotHeld::Absent
+            ? editFittingBranch<BranchEdit::Insert>(b, f, newIsPair, emit, node, insertTag, nb, owner)
+            : editFittingBranch<BranchEdit::Replace>(b, f, newIsPair, emit, node, tag, bitmap, owner);
+  } else if (was == SlotHeld::Absent) {
+    // A loose branch (damaged tries only), edited child by child.
+    array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
+    r = editLooseBranch<K, V>(t, BranchEdit::Insert, i, newIsPair, emit, node, insertTag, nb);
+  } else {
+    r = editLooseBranch<K, V>(t, BranchEdit::Replace, i, newIsPair, emit, node, tag, bitmap);
+  }
+  if (own) {
+    const_cast<Map&>(t) = std::move(r);
+    return Change<K, V>::done();
+  }
+  return Change<K, V>::to(std::move(r));
 }
 
 // The change `step` makes of the subtrie `root` at shift s, on the path of
