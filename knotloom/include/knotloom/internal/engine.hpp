@@ -68,128 +68,198 @@ struct CoalgebraLayers {
 // run a fold of its own). A mapping function that a lazy fmap kept checks
 // that its walk is still among them before it touches the walk's state.
 struct OpenWalk {
-  const void* walk;
   std::uint64_t id;
   OpenWalk* outer;
+  // True while the walk's second fmap of a layer runs: a child's result is
+  // then the next one waiting.
+  bool mapping;
 };
-extern constinit thread_local OpenWalk* openWalks;
+extern constinit thread_local OpenWalk* openWalks __attribute__((tls_model("initial-exec")));
 // A number no other walk of the process has.
 std::uint64_t newWalkId() noexcept;
 
 // Registers a walk as running for as long as it lives.
 class WalkScope {
  public:
-  explicit WalkScope(const void* walk) noexcept : node_{walk, newWalkId(), openWalks} { openWalks = &node_; }
+  WalkScope() noexcept : node_{newWalkId(), openWalks, false} { openWalks = &node_; }
   ~WalkScope() { openWalks = node_.outer; }
   WalkScope(const WalkScope&) = delete;
   WalkScope& operator=(const WalkScope&) = delete;
-  std::uint64_t id() const noexcept { return node_.id; }
+  OpenWalk& node() noexcept { return node_; }
 
  private:
   OpenWalk node_;
 };
 
-// True when the walk `walk` with number `id` is running on this thread.
-inline bool walkIsOpen(const void* walk, std::uint64_t id) noexcept {
+// True when the walk whose node is `walk`, with number `id`, is running on
+// this thread.
+inline bool walkIsOpen(const OpenWalk* walk, std::uint64_t id) noexcept {
   for (const OpenWalk* w = openWalks; w != nullptr; w = w->outer) {
-    if (w->walk == walk && w->id == id) return true;
+    if (w == walk && w->id == id) return true;
   }
   return false;
 }
+
+// True when the address lies in the C++ stack just below `top` (a frame of
+// the walk): where the temporaries of an fmap called from the walk are.
+inline bool onStackBelow(const void* p, const void* top) noexcept {
+  // Further than any frame that an fmap has below the walk; a layer's own
+  // child is never on the stack, so the window errs only towards copying.
+  constexpr std::uintptr_t kWindow = std::uintptr_t{1} << 20;
+  return reinterpret_cast<std::uintptr_t>(top) - reinterpret_cast<std::uintptr_t>(p) - 1 < kWindow;
+}
+
+template <class F, class R, class S, class Alg, class Layers>
+R refoldStrict(Alg& alg, Layers& layers, const S& root);
+
+// The walk of refoldStrict (below): its stacks and the layer being mapped.
+// A frame's children not yet entered wait on top of `kids`, the next one
+// last (the frames above it have taken theirs away again), so a list's walk
+// keeps no child waiting. Positions are 32-bit to keep a frame small (a deep
+// walk holds one frame per level); more waiting children than that would not
+// fit in memory anyway.
+template <class F, class R, class S, class Alg, class Layers>
+class StrictWalk {
+  using Got = decltype(std::declval<Layers&>()(std::declval<const S&>()));
+  static constexpr bool byReference = std::is_lvalue_reference_v<Got>;
+  using Layer = std::remove_cvref_t<Got>;
+
+  struct Frame {
+    Frame(Layers& ls, const S& seed, std::uint32_t kids) : layer(take(ls, seed)), kidsBegin(kids), count(0) {}
+    static auto take(Layers& ls, const S& seed) {
+      if constexpr (byReference) {
+        return &ls(seed);
+      } else {
+        return ls(seed);
+      }
+    }
+    const Layer& get() const noexcept {
+      if constexpr (byReference) {
+        return *layer;
+      } else {
+        return layer;
+      }
+    }
+    std::conditional_t<byReference, const Layer*, Layer> layer;
+    std::uint32_t kidsBegin;
+    // The number of children (their results wait on top of `results` once
+    // every one is folded).
+    std::uint32_t count;
+  };
+  // A child that fmap handed over as a temporary or as another type than
+  // the seed, kept until its parent (the frame at `depth`) is folded.
+  struct Copy {
+    template <class C>
+    Copy(const C& child, std::size_t d) : seed(child), depth(d) {}
+    S seed;
+    std::size_t depth;
+  };
+
+ public:
+  StrictWalk(Alg& alg, Layers& layers, const void* top) noexcept : alg_(alg), layers_(layers), top_(top) {}
+
+  R run(const S& root) {
+    OpenWalk& node = scope_.node();
+    const std::uint64_t id = node.id;
+    enter(root);
+    for (;;) {
+      Frame& top = frames_.back();
+      if (kids_.size() > top.kidsBegin) {
+        // The child's layer is read before anything moves (it stays put
+        // anyway: the stacks never move what they hold).
+        const S& child = *kids_.back();
+        kids_.pop_back();
+        enter(child);
+        continue;
+      }
+      const std::size_t base = results_.size() - top.count;
+      slot_ = base;
+      node.mapping = true;
+      auto folded = basis::Functor<F>::fmap(
+          [self = this, at = &node, id](const auto& child) -> R { return result(self, at, id, child); },
+          top.get());
+      node.mapping = false;
+      if (slot_ != results_.size()) [[unlikely]] throwUnwalkableLayer();
+      R folding = alg_(std::move(folded));
+      results_.truncate(base);
+      frames_.pop_back();
+      while (!copies_.empty() && copies_.back().depth == frames_.size()) [[unlikely]] copies_.pop_back();
+      if (frames_.empty()) return folding;
+      results_.emplace_back(std::move(folding));
+    }
+  }
+
+ private:
+  // A child's result, asked for by the second fmap of a layer: the one
+  // waiting, or, for a lazy fmap read by alg later on, the child folded now
+  // by a walk of its own. Asked for after the walk has returned, it throws
+  // (the walk's state is gone).
+  template <class C>
+  static R result(StrictWalk* self, const OpenWalk* node, std::uint64_t id, const C& child) {
+    const OpenWalk* w = openWalks;
+    if (!(w == node && w->id == id) && !walkIsOpen(node, id)) [[unlikely]] throwChildReadLate();
+    if (!node->mapping) [[unlikely]] {
+      const S seed(child);
+      return refoldStrict<F, R>(self->alg_, self->layers_, seed);
+    }
+    if (self->slot_ >= self->results_.size()) [[unlikely]] throwUnwalkableLayer();
+    return std::move(self->results_[self->slot_++]);
+  }
+
+  // Pushes the frame of the seed's layer and its children, the first one
+  // last.
+  void enter(const S& seed) {
+    const std::size_t kidsBegin = kids_.size();
+    if (kidsBegin > UINT32_MAX) [[unlikely]] throwUnwalkableLayer();
+    Frame& frame = frames_.emplace_back(layers_, seed, static_cast<std::uint32_t>(kidsBegin));
+    const std::size_t depth = frames_.size() - 1;
+    // A lazy fmap's result, and the function it keeps, is dropped at once.
+    (void)basis::Functor<F>::fmap(
+        [this, depth](const auto& child) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(child)>, S>) {
+            if (!onStackBelow(&child, top_)) [[likely]] {
+              kids_.emplace_back(&child);
+              return basis::Unit{};
+            }
+          }
+          kids_.emplace_back(&copies_.emplace_back(child, depth).seed);
+          return basis::Unit{};
+        },
+        frame.get());
+    const std::size_t count = kids_.size() - kidsBegin;
+    if (count > UINT32_MAX) [[unlikely]] throwUnwalkableLayer();
+    frame.count = static_cast<std::uint32_t>(count);
+    for (std::size_t i = kidsBegin, j = kids_.size(); i + 1 < j; ++i, --j) std::swap(kids_[i], kids_[j - 1]);
+  }
+
+  Alg& alg_;
+  Layers& layers_;
+  // The top of the walk's C++ frame: temporaries of an fmap lie below it.
+  const void* top_;
+  ChunkedStack<Frame> frames_;
+  ChunkedStack<const S*> kids_;
+  ChunkedStack<Copy> copies_;
+  ChunkedStack<R> results_;
+  // The next result a child of the layer being mapped takes.
+  std::size_t slot_ = 0;
+  WalkScope scope_;
+};
 
 // Folds with `alg` the structure that `layers` unfolds from `root`, children
 // before parents, in the order F's fmap visits them. O(layers) time, memory
 // for the deepest path and the children waiting beside it; constant C++
 // stack for eager mappings. Throws what layers, fmap or alg throw, and
 // std::logic_error for a child read after the fold returned.
+//
+// Per layer: one call of layers, two of fmap, one of alg, and no count
+// touched: a waiting child is a pointer to the child in its parent's layer
+// (which the walk holds: a Fix's cell, or the frame's own copy of a
+// coalgebra's layer), copied only when fmap hands it over as a temporary or
+// as another type than the seed.
 template <class F, class R, class S, class Alg, class Layers>
-R refoldStrict(Alg&& alg, Layers& layers, const S& root) {
-  using Got = decltype(layers(root));
-  constexpr bool byReference = std::is_lvalue_reference_v<Got>;
-  using Layer = std::remove_cvref_t<Got>;
-  // A frame's children wait in kids[kidsBegin, kids.size()) while it is on
-  // top: the frames above it have taken theirs away again. Positions are
-  // 32-bit to keep a frame small (a deep walk holds one frame per level);
-  // more waiting children than that would not fit in memory anyway.
-  struct Frame {
-    std::conditional_t<byReference, const Layer*, Layer> layer;
-    std::uint32_t kidsBegin;
-    std::uint32_t next;
-  };
-  ChunkedStack<Frame> frames;
-  ChunkedStack<S> kids;
-  ChunkedStack<R> results;
-  // True while the second fmap of a layer runs: a child's result is then
-  // the next one waiting in `results`.
-  bool mapping = false;
-  std::size_t slot = 0;
-  const void* const self = &results;
-  const WalkScope scope(self);
-
-  auto enter = [&](const S& seed) {
-    const std::size_t begin = kids.size();
-    if (begin > UINT32_MAX) throwUnwalkableLayer();
-    // A lazy fmap's result, and the function it keeps, is dropped at once.
-    auto collect = [&kids](const auto& child) {
-      kids.emplace_back(child);
-      return basis::Unit{};
-    };
-    const auto b = static_cast<std::uint32_t>(begin);
-    if constexpr (byReference) {
-      const Layer& layer = layers(seed);
-      (void)basis::Functor<F>::fmap(collect, layer);
-      frames.emplace_back(Frame{&layer, b, b});
-    } else {
-      Layer layer = layers(seed);
-      (void)basis::Functor<F>::fmap(collect, layer);
-      frames.emplace_back(Frame{std::move(layer), b, b});
-    }
-  };
-
-  enter(root);
-  for (;;) {
-    Frame& top = frames.back();
-    if (top.next < kids.size()) {
-      // enter reads the seed before it grows `kids`, and `top` is not used
-      // again after it grows `frames`.
-      enter(kids[top.next++]);
-      continue;
-    }
-    const std::size_t count = kids.size() - top.kidsBegin;
-    const std::size_t base = results.size() - count;
-    slot = base;
-    const Layer& layer = [&]() -> const Layer& {
-      if constexpr (byReference) {
-        return *top.layer;
-      } else {
-        return top.layer;
-      }
-    }();
-    // Called during the fmap (eager): the child's result waiting in
-    // `results`. Called later while this walk runs (a lazy fmap, read by
-    // alg): the child folded now, by a walk of its own. Called after the
-    // walk: the references it holds are gone, so it throws.
-    mapping = true;
-    auto folded = basis::Functor<F>::fmap(
-        [&, self, id = scope.id()](const auto& child) -> R {
-          if (!walkIsOpen(self, id)) throwChildReadLate();
-          if (!mapping) {
-            const S seed(child);
-            return refoldStrict<F, R>(alg, layers, seed);
-          }
-          if (slot >= results.size()) throwUnwalkableLayer();
-          return std::move(results[slot++]);
-        },
-        layer);
-    mapping = false;
-    if (slot != results.size()) throwUnwalkableLayer();
-    R result = alg(std::move(folded));
-    results.truncate(base);
-    kids.truncate(top.kidsBegin);
-    frames.pop_back();
-    if (frames.empty()) return result;
-    results.emplace_back(std::move(result));
-  }
+[[gnu::noinline]] R refoldStrict(Alg& alg, Layers& layers, const S& root) {
+  StrictWalk<F, R, S, Alg, Layers> walk(alg, layers, __builtin_frame_address(0));
+  return walk.run(root);
 }
 
 // The state shared by every deferred child of one lazy refold: the algebra

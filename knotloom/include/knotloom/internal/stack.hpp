@@ -3,11 +3,15 @@
 // what it holds and touches each new byte once, which matters for a walk a
 // million levels deep. The first chunks are small and double in size up to
 // a fixed one, so a walk that stays shallow (as the many nested walks of a
-// layer with a lazy fmap do) takes little memory.
+// layer with a lazy fmap do) takes little memory. The chunk holding the top
+// is kept at hand, so pushing, popping and reading near the top (where a
+// walk works) cost a compare and an add; reading further down works out the
+// chunk.
 
 #include <bit>
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,31 +31,33 @@ class ChunkedStack {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   T& operator[](std::size_t i) noexcept {
-    if (i >= kFull) [[unlikely]] return chunks_[kSmallChunks + (i >> kShift) - 1][i & kMask];
-    const std::size_t k = std::bit_width(i >> kFirstShift);
-    return chunks_[k][k == 0 ? i : i - (kFirst << (k - 1))];
+    if (i >= base_) [[likely]] return begin_[i - base_];
+    return at(i);
   }
-  T& back() noexcept { return (*this)[size_ - 1]; }
+  T& back() noexcept { return begin_[size_ - 1 - base_]; }
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) {
-      // Room for the new chunk's pointer first (growing geometrically), so
-      // that nothing can fail once the chunk is allocated.
-      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(2 * chunks_.size() + 1);
-      const std::size_t n = chunkSize(chunks_.size());
-      chunks_.push_back(static_cast<T*>(::operator new(sizeof(T) * n, std::align_val_t(alignof(T)))));
-      capacity_ += n;
-    }
-    T* slot = &(*this)[size_];
+    if (size_ == limit_) [[unlikely]] advance();
+    T* slot = begin_ + (size_ - base_);
     ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
     ++size_;
     return *slot;
   }
-  void pop_back() noexcept { (*this)[--size_].~T(); }
+  void pop_back() noexcept {
+    --size_;
+    begin_[size_ - base_].~T();
+    if (size_ == base_ && chunk_ > 0) [[unlikely]] retreat();
+  }
   // Drops the elements from position n on.
   void truncate(std::size_t n) noexcept {
-    while (size_ > n) pop_back();
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (n >= size_) return;
+      size_ = n;
+      while (size_ <= base_ && chunk_ > 0) retreat();
+    } else {
+      while (size_ > n) pop_back();
+    }
   }
 
  private:
@@ -69,10 +75,49 @@ class ChunkedStack {
     if (k >= kSmallChunks) return kFull;
     return k == 0 ? kFirst : kFirst << (k - 1);
   }
+  // The position of chunk k's first element.
+  static constexpr std::size_t chunkBase(std::size_t k) noexcept {
+    if (k >= kSmallChunks) return (k - kSmallChunks + 1) << kShift;
+    return k == 0 ? 0 : kFirst << (k - 1);
+  }
+
+  T& at(std::size_t i) noexcept {
+    if (i >= kFull) return chunks_[kSmallChunks + (i >> kShift) - 1][i & kMask];
+    const std::size_t k = std::bit_width(i >> kFirstShift);
+    return chunks_[k][k == 0 ? i : i - (kFirst << (k - 1))];
+  }
+
+  // Makes the chunk after the current one current (allocating it the first
+  // time), when the current one is full.
+  void advance() {
+    const std::size_t next = begin_ == nullptr ? 0 : chunk_ + 1;
+    if (next == chunks_.size()) {
+      // Room for the new chunk's pointer first (growing geometrically), so
+      // that nothing can fail once the chunk is allocated.
+      if (chunks_.size() == chunks_.capacity()) chunks_.reserve(2 * chunks_.size() + 1);
+      chunks_.push_back(
+          static_cast<T*>(::operator new(sizeof(T) * chunkSize(next), std::align_val_t(alignof(T)))));
+    }
+    select(next);
+  }
+  // Makes the chunk before the current one current, when the top has left
+  // the current one.
+  void retreat() noexcept { select(chunk_ - 1); }
+  void select(std::size_t k) noexcept {
+    chunk_ = k;
+    begin_ = chunks_[k];
+    base_ = chunkBase(k);
+    limit_ = base_ + chunkSize(k);
+  }
 
   std::vector<T*> chunks_;
+  // The current chunk: the one holding the top element (the first one when
+  // the stack is empty), its number, and the positions it spans.
+  T* begin_ = nullptr;
+  std::size_t chunk_ = 0;
+  std::size_t base_ = 0;
+  std::size_t limit_ = 0;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace knotloom::internal
