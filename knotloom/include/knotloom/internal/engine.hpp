@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -57,7 +58,11 @@ struct CoalgebraLayers {
   Coalg coalg;
   template <class S>
   Layer operator()(const S& seed) {
-    return unlazy(coalg(seed));
+    if constexpr (isLazy<decltype(coalg(seed))>) {
+      return coalg(seed).force();
+    } else {
+      return coalg(seed);
+    }
   }
 };
 
@@ -112,12 +117,15 @@ inline bool onStackBelow(const void* p, const void* top) noexcept {
 template <class F, class R, class S, class Alg, class Layers>
 R refoldStrict(Alg& alg, Layers& layers, const S& root);
 
-// The walk of refoldStrict (below): its stacks and the layer being mapped.
-// A frame's children not yet entered wait on top of `kids`, the next one
-// last (the frames above it have taken theirs away again), so a list's walk
-// keeps no child waiting. Positions are 32-bit to keep a frame small (a deep
-// walk holds one frame per level); more waiting children than that would not
-// fit in memory anyway.
+// The walk of refoldStrict (below). It goes down from a layer to its first
+// child until a layer has none, then up, folding each layer whose children
+// are all folded, until a layer has a child still to enter. A frame's
+// children after the first wait on top of `kids` until entered, the next
+// one last (the frames above it have taken theirs away again), so a list's
+// walk keeps no child waiting; the results of all but the last child of the
+// layer being folded wait on top of `results`, the last one is at hand.
+// Counts of children are 32-bit to keep a frame small (a deep walk holds one
+// frame per level); a layer with more children would not fit in memory.
 template <class F, class R, class S, class Alg, class Layers>
 class StrictWalk {
   using Got = decltype(std::declval<Layers&>()(std::declval<const S&>()));
@@ -125,7 +133,7 @@ class StrictWalk {
   using Layer = std::remove_cvref_t<Got>;
 
   struct Frame {
-    Frame(Layers& ls, const S& seed, std::uint32_t kids) : layer(take(ls, seed)), kidsBegin(kids), count(0) {}
+    Frame(Layers& ls, const S& seed) : layer(take(ls, seed)) {}
     static auto take(Layers& ls, const S& seed) {
       if constexpr (byReference) {
         return &ls(seed);
@@ -141,10 +149,9 @@ class StrictWalk {
       }
     }
     std::conditional_t<byReference, const Layer*, Layer> layer;
-    std::uint32_t kidsBegin;
-    // The number of children (their results wait on top of `results` once
-    // every one is folded).
-    std::uint32_t count;
+    // The number of children, and of those waiting on `kids`.
+    std::uint32_t count = 0;
+    std::uint32_t waiting = 0;
   };
   // A child that fmap handed over as a temporary or as another type than
   // the seed, kept until its parent (the frame at `depth`) is folded.
@@ -158,78 +165,132 @@ class StrictWalk {
  public:
   StrictWalk(Alg& alg, Layers& layers, const void* top) noexcept : alg_(alg), layers_(layers), top_(top) {}
 
-  R run(const S& root) {
-    OpenWalk& node = scope_.node();
-    const std::uint64_t id = node.id;
-    enter(root);
+  [[gnu::always_inline]] R run(const S& root) {
+    // The number of frames below the top one.
+    std::size_t depth = 0;
+    const S* seed = &root;
     for (;;) {
-      Frame& top = frames_.back();
-      if (kids_.size() > top.kidsBegin) {
-        // The child's layer is read before anything moves (it stays put
-        // anyway: the stacks never move what they hold).
-        const S& child = *kids_.back();
-        kids_.pop_back();
-        enter(child);
-        continue;
+      Frame* top;
+      for (;;) {
+        top = &frames_.emplace_back(layers_, *seed);
+        seed = collect(*top, depth);
+        if (seed == nullptr) break;
+        ++depth;
       }
-      const std::size_t base = results_.size() - top.count;
-      slot_ = base;
-      node.mapping = true;
-      auto folded = basis::Functor<F>::fmap(
-          [self = this, at = &node, id](const auto& child) -> R { return result(self, at, id, child); },
-          top.get());
-      node.mapping = false;
-      if (slot_ != results_.size()) [[unlikely]] throwUnwalkableLayer();
-      R folding = alg_(std::move(folded));
-      results_.truncate(base);
-      frames_.pop_back();
-      while (!copies_.empty() && copies_.back().depth == frames_.size()) [[unlikely]] copies_.pop_back();
-      if (frames_.empty()) return folding;
-      results_.emplace_back(std::move(folding));
+      std::optional<R> folding;
+      folding.emplace(fold(*top, nullptr));
+      for (;;) {
+        frames_.pop_back();
+        if (copied_ != 0) [[unlikely]] dropCopies(depth);
+        if (depth == 0) return std::move(*folding);
+        --depth;
+        top = &frames_.back();
+        if (top->waiting != 0) break;
+        folding.emplace(fold(*top, &*folding));
+      }
+      --top->waiting;
+      results_.emplace_back(std::move(*folding));
+      seed = kids_.back();
+      kids_.pop_back();
+      ++depth;
     }
   }
 
  private:
-  // A child's result, asked for by the second fmap of a layer: the one
+  // A child's result, asked for by the second fmap of a layer: the next one
   // waiting, or, for a lazy fmap read by alg later on, the child folded now
   // by a walk of its own. Asked for after the walk has returned, it throws
   // (the walk's state is gone).
   template <class C>
-  static R result(StrictWalk* self, const OpenWalk* node, std::uint64_t id, const C& child) {
+  [[gnu::always_inline]] static R result(StrictWalk* self, const OpenWalk* node, std::uint64_t id,
+                                         const C& child) {
     const OpenWalk* w = openWalks;
     if (!(w == node && w->id == id) && !walkIsOpen(node, id)) [[unlikely]] throwChildReadLate();
     if (!node->mapping) [[unlikely]] {
       const S seed(child);
       return refoldStrict<F, R>(self->alg_, self->layers_, seed);
     }
-    if (self->slot_ >= self->results_.size()) [[unlikely]] throwUnwalkableLayer();
-    return std::move(self->results_[self->slot_++]);
+    const std::size_t slot = self->slot_++;
+    if (slot < self->end_) return std::move(self->results_[slot]);
+    if (slot != self->end_ || self->last_ == nullptr) [[unlikely]] throwUnwalkableLayer();
+    return std::move(*self->last_);
   }
 
-  // Pushes the frame of the seed's layer and its children, the first one
-  // last.
-  void enter(const S& seed) {
-    const std::size_t kidsBegin = kids_.size();
-    if (kidsBegin > UINT32_MAX) [[unlikely]] throwUnwalkableLayer();
-    Frame& frame = frames_.emplace_back(layers_, seed, static_cast<std::uint32_t>(kidsBegin));
-    const std::size_t depth = frames_.size() - 1;
+  // Pushes the children of the top frame after the first on `kids`, the
+  // second one last; returns the first, or null when there is none. `depth`
+  // is the number of frames below.
+  [[gnu::always_inline]] const S* collect(Frame& frame, std::size_t depth) {
+    std::size_t count = 0;
+    const S* first = nullptr;
     // A lazy fmap's result, and the function it keeps, is dropped at once.
     (void)basis::Functor<F>::fmap(
-        [this, depth](const auto& child) {
+        [this, depth, &count, &first](const auto& child) {
+          const S* at;
           if constexpr (std::is_same_v<std::remove_cvref_t<decltype(child)>, S>) {
             if (!onStackBelow(&child, top_)) [[likely]] {
-              kids_.emplace_back(&child);
-              return basis::Unit{};
+              at = &child;
+            } else {
+              at = copy(child, depth);
             }
+          } else {
+            at = copy(child, depth);
           }
-          kids_.emplace_back(&copies_.emplace_back(child, depth).seed);
+          if (count++ == 0) {
+            first = at;
+          } else {
+            kids_.emplace_back(at);
+          }
           return basis::Unit{};
         },
         frame.get());
-    const std::size_t count = kids_.size() - kidsBegin;
-    if (count > UINT32_MAX) [[unlikely]] throwUnwalkableLayer();
+    if (count > 2) [[unlikely]] reverseKids(count - 1);
     frame.count = static_cast<std::uint32_t>(count);
-    for (std::size_t i = kidsBegin, j = kids_.size(); i + 1 < j; ++i, --j) std::swap(kids_[i], kids_[j - 1]);
+    frame.waiting = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
+    return first;
+  }
+
+  template <class C>
+  const S* copy(const C& child, std::size_t depth) {
+    const S* at = &copies_.emplace_back(child, depth).seed;
+    ++copied_;
+    return at;
+  }
+
+  // The frame's layer folded: its children's results are the `frame.count`
+  // last ones, the last one at `last` unless the layer has none.
+  [[gnu::always_inline]] R fold(const Frame& frame, R* last) {
+    OpenWalk& node = scope_.node();
+    const std::uint64_t id = node.id;
+    // A layer with one child (a list's) takes nothing from `results`.
+    const std::size_t waiting = frame.count - (last != nullptr ? 1 : 0);
+    end_ = waiting == 0 ? 0 : results_.size();
+    const std::size_t base = end_ - waiting;
+    slot_ = base;
+    last_ = last;
+    node.mapping = true;
+    auto folded = basis::Functor<F>::fmap(
+        [self = this, at = &node, id](const auto& child) -> R { return result(self, at, id, child); },
+        frame.get());
+    node.mapping = false;
+    if (slot_ != base + frame.count) [[unlikely]] throwUnwalkableLayer();
+    if (waiting != 0) results_.truncate(base);
+    return alg_(std::move(folded));
+  }
+
+  // Puts the last `count` waiting children in reverse order.
+  [[gnu::noinline]] void reverseKids(std::size_t count) {
+    if (count >= UINT32_MAX) throwUnwalkableLayer();
+    for (std::size_t i = kids_.size() - count, j = kids_.size(); i + 1 < j; ++i, --j) {
+      std::swap(kids_[i], kids_[j - 1]);
+    }
+  }
+
+  // Drops the copied children of the frame at `depth`, just folded.
+  void dropCopies(std::size_t depth) noexcept {
+    while (copied_ != 0 && copies_.back().depth == depth) {
+      copies_.pop_back();
+      --copied_;
+    }
   }
 
   Alg& alg_;
@@ -239,9 +300,13 @@ class StrictWalk {
   ChunkedStack<Frame> frames_;
   ChunkedStack<const S*> kids_;
   ChunkedStack<Copy> copies_;
+  std::size_t copied_ = 0;
   ChunkedStack<R> results_;
-  // The next result a child of the layer being mapped takes.
+  // While a layer is folded: the next child's result is results_[slot_]
+  // below end_, then *last_.
   std::size_t slot_ = 0;
+  std::size_t end_ = 0;
+  R* last_ = nullptr;
   WalkScope scope_;
 };
 

@@ -5,8 +5,8 @@
 // a fixed one, so a walk that stays shallow (as the many nested walks of a
 // layer with a lazy fmap do) takes little memory. The chunk holding the top
 // is kept at hand, so pushing, popping and reading near the top (where a
-// walk works) cost a compare and an add; reading further down works out the
-// chunk.
+// walk works) cost a compare and a pointer step; reading further down works
+// out the chunk.
 
 #include <bit>
 #include <cstddef>
@@ -28,36 +28,36 @@ class ChunkedStack {
     for (T* chunk : chunks_) ::operator delete(chunk, std::align_val_t(alignof(T)));
   }
 
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
+  std::size_t size() const noexcept { return base_ + static_cast<std::size_t>(top_ - start_); }
+  bool empty() const noexcept { return top_ == start_ && base_ == 0; }
   T& operator[](std::size_t i) noexcept {
-    if (i >= base_) [[likely]] return begin_[i - base_];
+    if (i >= base_) [[likely]] return start_[i - base_];
     return at(i);
   }
-  T& back() noexcept { return begin_[size_ - 1 - base_]; }
+  T& back() noexcept { return top_[-1]; }
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == limit_) [[unlikely]] advance();
-    T* slot = begin_ + (size_ - base_);
-    ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
-    ++size_;
+    if (top_ == end_) [[unlikely]] advance();
+    T* slot = ::new (static_cast<void*>(top_)) T(std::forward<Args>(args)...);
+    ++top_;
     return *slot;
   }
   void pop_back() noexcept {
-    --size_;
-    begin_[size_ - base_].~T();
-    if (size_ == base_ && chunk_ > 0) [[unlikely]] retreat();
+    (--top_)->~T();
+    if (top_ == start_ && base_ != 0) [[unlikely]] retreat();
   }
   // Drops the elements from position n on.
   void truncate(std::size_t n) noexcept {
     if constexpr (std::is_trivially_destructible_v<T>) {
-      if (n >= size_) return;
-      size_ = n;
-      while (size_ <= base_ && chunk_ > 0) retreat();
-    } else {
-      while (size_ > n) pop_back();
+      // Within the current chunk (or the first) the top just moves down.
+      if (n > base_ || base_ == 0) [[likely]] {
+        T* const at = start_ + (n - base_);
+        if (at < top_) top_ = at;
+        return;
+      }
     }
+    while (n < size()) pop_back();
   }
 
  private:
@@ -81,7 +81,7 @@ class ChunkedStack {
     return k == 0 ? 0 : kFirst << (k - 1);
   }
 
-  T& at(std::size_t i) noexcept {
+  [[gnu::noinline]] T& at(std::size_t i) noexcept {
     if (i >= kFull) return chunks_[kSmallChunks + (i >> kShift) - 1][i & kMask];
     const std::size_t k = std::bit_width(i >> kFirstShift);
     return chunks_[k][k == 0 ? i : i - (kFirst << (k - 1))];
@@ -89,8 +89,8 @@ class ChunkedStack {
 
   // Makes the chunk after the current one current (allocating it the first
   // time), when the current one is full.
-  void advance() {
-    const std::size_t next = begin_ == nullptr ? 0 : chunk_ + 1;
+  [[gnu::noinline]] void advance() {
+    const std::size_t next = start_ == nullptr ? 0 : chunk_ + 1;
     if (next == chunks_.size()) {
       // Room for the new chunk's pointer first (growing geometrically), so
       // that nothing can fail once the chunk is allocated.
@@ -99,25 +99,30 @@ class ChunkedStack {
           static_cast<T*>(::operator new(sizeof(T) * chunkSize(next), std::align_val_t(alignof(T)))));
     }
     select(next);
+    top_ = start_;
   }
   // Makes the chunk before the current one current, when the top has left
   // the current one.
-  void retreat() noexcept { select(chunk_ - 1); }
+  [[gnu::noinline]] void retreat() noexcept {
+    select(chunk_ - 1);
+    top_ = end_;
+  }
   void select(std::size_t k) noexcept {
     chunk_ = k;
-    begin_ = chunks_[k];
+    start_ = chunks_[k];
+    end_ = start_ + chunkSize(k);
     base_ = chunkBase(k);
-    limit_ = base_ + chunkSize(k);
   }
 
   std::vector<T*> chunks_;
   // The current chunk: the one holding the top element (the first one when
-  // the stack is empty), its number, and the positions it spans.
-  T* begin_ = nullptr;
+  // the stack is empty), with the top's place in it, its end, its number and
+  // the position of its first element.
+  T* top_ = nullptr;
+  T* start_ = nullptr;
+  T* end_ = nullptr;
   std::size_t chunk_ = 0;
   std::size_t base_ = 0;
-  std::size_t limit_ = 0;
-  std::size_t size_ = 0;
 };
 
 }  // namespace knotloom::internal
