@@ -2,19 +2,25 @@
 // The two walks under every fold, unfold and refold.
 //
 // refoldStrict: the algebra receives its children folded. The walk keeps its
-// own stack (frames, waiting child seeds, finished results) on the heap,
-// about 24 bytes per level for a Fix list, so its depth is bounded by memory,
-// not by the C++ stack. It reads a layer's children with the layer's fmap,
-// twice: once to collect the child seeds, once to put the children's results
-// in their places. An eager fmap (basis's optional, vector and pair layers,
-// the usual hand-written ones) applies its function during the call, once
-// per child, in the same order each time, and is walked that way. A lazy
-// fmap (basis::List, functions from E) keeps the function for later: such a
-// child is folded when the algebra reads it, by a walk of its own (a few C++
-// frames per level of such children, run where the stack has room, since the
-// read forces a basis::Lazy). A child read after its fold has
-// returned throws std::logic_error (the walk's state is gone by then; fold
-// such layers with an algebra over deferred children to keep them).
+// own stack on the heap, 16 bytes per level for a Fix list (a frame: the
+// layer's address and two counts; a refold's frame holds the coalgebra's
+// layer instead), so its depth is bounded by memory, not by the C++ stack.
+// It reads a layer's children with the layer's fmap, twice: once to collect
+// the children, once to put their results in their places. An eager fmap
+// (basis's optional, vector and pair layers, the usual hand-written ones)
+// applies its function during the call, once per child, in the same order
+// each time, and is walked that way. A waiting child is the address of the
+// child in its parent's layer, which outlives it (a Fix's cell, or the
+// frame's own copy of a coalgebra's layer): no count is touched per layer. A
+// child that fmap hands over as a temporary (found on the stack below the
+// walk's frame) or as another type than the seed is copied and kept until
+// its parent is folded. A lazy fmap (basis::List, functions from E) keeps
+// the function for later: such a child is folded when the algebra reads it,
+// by a walk of its own (a few C++ frames per level of such children, run
+// where the stack has room, since the read forces a basis::Lazy). A child
+// read after its fold has returned throws std::logic_error (the walk's state
+// is gone by then; fold such layers with an algebra over deferred children
+// to keep them).
 //
 // refoldLazy: the algebra receives its children deferred (basis::Lazy), each
 // folded only when the algebra forces it, at any time. Forcing nests: a
@@ -36,7 +42,12 @@
 #include <basis/functor.hpp>
 #include <basis/lazy.hpp>
 #include <basis/ref.hpp>
+#include <basis/sanitizer.hpp>
 #include <basis/types.hpp>
+
+#ifdef BASIS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "knotloom/fixpoints.hpp"
 #include "knotloom/internal/collect.hpp"
@@ -105,12 +116,20 @@ inline bool walkIsOpen(const OpenWalk* walk, std::uint64_t id) noexcept {
   return false;
 }
 
-// True when the address lies in the C++ stack just below `top` (a frame of
-// the walk): where the temporaries of an fmap called from the walk are.
+// True when the address lies in the C++ stack just below `top` (the walk's
+// frame): where the temporaries of an fmap called from the walk are (under
+// AddressSanitizer they may be in its heap copy of a frame instead).
 inline bool onStackBelow(const void* p, const void* top) noexcept {
-  // Further than any frame that an fmap has below the walk; a layer's own
-  // child is never on the stack, so the window errs only towards copying.
+  // 1 MiB: more than the stack that an fmap takes between the walk and its
+  // function. A layer's own child is never on the stack, so the window errs
+  // only towards copying.
   constexpr std::uintptr_t kWindow = std::uintptr_t{1} << 20;
+#ifdef BASIS_ASAN
+  if (void* fake = __asan_get_current_fake_stack();
+      fake != nullptr && __asan_addr_is_in_fake_stack(fake, const_cast<void*>(p), nullptr, nullptr) != nullptr) {
+    return true;
+  }
+#endif
   return reinterpret_cast<std::uintptr_t>(top) - reinterpret_cast<std::uintptr_t>(p) - 1 < kWindow;
 }
 
