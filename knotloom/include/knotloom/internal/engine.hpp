@@ -138,13 +138,12 @@ R refoldStrict(Alg& alg, Layers& layers, const S& root);
 
 // The walk of refoldStrict (below). It goes down from a layer to its first
 // child until a layer has none, then up, folding each layer whose children
-// are all folded, until a layer has a child still to enter. A frame's
-// children after the first wait on top of `kids` until entered, the next
-// one last (the frames above it have taken theirs away again), so a list's
-// walk keeps no child waiting; the results of all but the last child of the
-// layer being folded wait on top of `results`, the last one is at hand.
-// Counts of children are 32-bit to keep a frame small (a deep walk holds one
-// frame per level); a layer with more children would not fit in memory.
+// are all folded, until a layer has a child still to enter. A frame is the
+// layer alone. A layer's children after the first wait on `kids` until
+// entered, the next one last, and the results of all but its last child on
+// `results`, each marked with the depth of the layer they belong to (the
+// frames above it have taken theirs away again); the last child's result is
+// at hand. So a list's walk keeps nothing but its frames.
 template <class F, class R, class S, class Alg, class Layers>
 class StrictWalk {
   using Got = decltype(std::declval<Layers&>()(std::declval<const S&>()));
@@ -168,12 +167,19 @@ class StrictWalk {
       }
     }
     std::conditional_t<byReference, const Layer*, Layer> layer;
-    // The number of children, and of those waiting on `kids`.
-    std::uint32_t count = 0;
-    std::uint32_t waiting = 0;
+  };
+  // A child waiting to be entered, of the layer at `depth`.
+  struct Waiting {
+    const S* seed;
+    std::size_t depth;
+  };
+  // A child's result, of the layer at `depth`.
+  struct Done {
+    R value;
+    std::size_t depth;
   };
   // A child that fmap handed over as a temporary or as another type than
-  // the seed, kept until its parent (the frame at `depth`) is folded.
+  // the seed, kept until its parent (the layer at `depth`) is folded.
   struct Copy {
     template <class C>
     Copy(const C& child, std::size_t d) : seed(child), depth(d) {}
@@ -184,7 +190,7 @@ class StrictWalk {
  public:
   StrictWalk(Alg& alg, Layers& layers, const void* top) noexcept : alg_(alg), layers_(layers), top_(top) {}
 
-  [[gnu::always_inline]] R run(const S& root) {
+  R run(const S& root) {
     // The number of frames below the top one.
     std::size_t depth = 0;
     const S* seed = &root;
@@ -197,19 +203,17 @@ class StrictWalk {
         ++depth;
       }
       std::optional<R> folding;
-      folding.emplace(fold(*top, nullptr));
+      folding.emplace(fold(*top, depth, nullptr));
       for (;;) {
         frames_.pop_back();
         if (copied_ != 0) [[unlikely]] dropCopies(depth);
         if (depth == 0) return std::move(*folding);
         --depth;
-        top = &frames_.back();
-        if (top->waiting != 0) break;
-        folding.emplace(fold(*top, &*folding));
+        if (!kids_.empty() && kids_.back().depth == depth) break;
+        folding.emplace(fold(frames_.back(), depth, &*folding));
       }
-      --top->waiting;
-      results_.emplace_back(std::move(*folding));
-      seed = kids_.back();
+      results_.emplace_back(Done{std::move(*folding), depth});
+      seed = kids_.back().seed;
       kids_.pop_back();
       ++depth;
     }
@@ -230,15 +234,15 @@ class StrictWalk {
       return refoldStrict<F, R>(self->alg_, self->layers_, seed);
     }
     const std::size_t slot = self->slot_++;
-    if (slot < self->end_) return std::move(self->results_[slot]);
+    if (slot < self->end_) return std::move(self->results_[slot].value);
     if (slot != self->end_ || self->last_ == nullptr) [[unlikely]] throwUnwalkableLayer();
     return std::move(*self->last_);
   }
 
-  // Pushes the children of the top frame after the first on `kids`, the
-  // second one last; returns the first, or null when there is none. `depth`
-  // is the number of frames below.
-  [[gnu::always_inline]] const S* collect(Frame& frame, std::size_t depth) {
+  // Pushes the children of the top frame (at `depth`) after the first on
+  // `kids`, the second one last; returns the first, or null when there is
+  // none.
+  [[gnu::always_inline]] const S* collect(const Frame& frame, std::size_t depth) {
     std::size_t count = 0;
     const S* first = nullptr;
     // A lazy fmap's result, and the function it keeps, is dropped at once.
@@ -257,14 +261,12 @@ class StrictWalk {
           if (count++ == 0) {
             first = at;
           } else {
-            kids_.emplace_back(at);
+            kids_.emplace_back(Waiting{at, depth});
           }
           return basis::Unit{};
         },
         frame.get());
     if (count > 2) [[unlikely]] reverseKids(count - 1);
-    frame.count = static_cast<std::uint32_t>(count);
-    frame.waiting = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
     return first;
   }
 
@@ -275,15 +277,20 @@ class StrictWalk {
     return at;
   }
 
-  // The frame's layer folded: its children's results are the `frame.count`
-  // last ones, the last one at `last` unless the layer has none.
-  [[gnu::always_inline]] R fold(const Frame& frame, R* last) {
+  // The layer at `depth` folded: its children's results are the ones on
+  // top of `results` marked with its depth, then the one at `last`, unless
+  // the layer has no child.
+  [[gnu::always_inline]] R fold(const Frame& frame, std::size_t depth, R* last) {
     OpenWalk& node = scope_.node();
     const std::uint64_t id = node.id;
     // A layer with one child (a list's) takes nothing from `results`.
-    const std::size_t waiting = frame.count - (last != nullptr ? 1 : 0);
-    end_ = waiting == 0 ? 0 : results_.size();
-    const std::size_t base = end_ - waiting;
+    std::size_t base = 0;
+    end_ = 0;
+    if (last != nullptr && !results_.empty() && results_.back().depth == depth) [[unlikely]] {
+      end_ = results_.size();
+      base = end_ - 1;
+      while (base > 0 && results_[base - 1].depth == depth) --base;
+    }
     slot_ = base;
     last_ = last;
     node.mapping = true;
@@ -291,20 +298,19 @@ class StrictWalk {
         [self = this, at = &node, id](const auto& child) -> R { return result(self, at, id, child); },
         frame.get());
     node.mapping = false;
-    if (slot_ != base + frame.count) [[unlikely]] throwUnwalkableLayer();
-    if (waiting != 0) results_.truncate(base);
+    if (slot_ != end_ + (last != nullptr ? 1 : 0)) [[unlikely]] throwUnwalkableLayer();
+    if (end_ != base) results_.truncate(base);
     return alg_(std::move(folded));
   }
 
   // Puts the last `count` waiting children in reverse order.
   [[gnu::noinline]] void reverseKids(std::size_t count) {
-    if (count >= UINT32_MAX) throwUnwalkableLayer();
     for (std::size_t i = kids_.size() - count, j = kids_.size(); i + 1 < j; ++i, --j) {
       std::swap(kids_[i], kids_[j - 1]);
     }
   }
 
-  // Drops the copied children of the frame at `depth`, just folded.
+  // Drops the copied children of the layer at `depth`, just folded.
   void dropCopies(std::size_t depth) noexcept {
     while (copied_ != 0 && copies_.back().depth == depth) {
       copies_.pop_back();
@@ -317,10 +323,10 @@ class StrictWalk {
   // The top of the walk's C++ frame: temporaries of an fmap lie below it.
   const void* top_;
   ChunkedStack<Frame> frames_;
-  ChunkedStack<const S*> kids_;
+  ChunkedStack<Waiting> kids_;
   ChunkedStack<Copy> copies_;
   std::size_t copied_ = 0;
-  ChunkedStack<R> results_;
+  ChunkedStack<Done> results_;
   // While a layer is folded: the next child's result is results_[slot_]
   // below end_, then *last_.
   std::size_t slot_ = 0;
