@@ -17,6 +17,18 @@
 
 namespace knotloom::internal {
 
+// The size of a full chunk's block, and the blocks that walks share: up to
+// 64 of them (4 MiB) stay with the process between walks, so a deep walk
+// repeated takes its memory from them instead of growing the heap again and
+// faulting its pages in (glibc gives the top of its heap back to the kernel
+// once a walk frees its chunks). takeWalkBlock returns one, or null when
+// none is kept (or another thread is taking or giving one at that moment);
+// giveWalkBlock keeps the block or frees it. Neither waits or throws; a kept
+// block is poisoned for AddressSanitizer.
+inline constexpr std::size_t kWalkBlockBytes = std::size_t{64} << 10;
+void* takeWalkBlock() noexcept;
+void giveWalkBlock(void* block) noexcept;
+
 template <class T>
 class ChunkedStack {
  public:
@@ -25,7 +37,13 @@ class ChunkedStack {
   ChunkedStack& operator=(const ChunkedStack&) = delete;
   ~ChunkedStack() {
     truncate(0);
-    for (T* chunk : chunks_) ::operator delete(chunk, std::align_val_t(alignof(T)));
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+      if (k >= kSmallChunks && kBlocks) {
+        giveWalkBlock(chunks_[k]);
+      } else {
+        ::operator delete(chunks_[k], std::align_val_t(alignof(T)));
+      }
+    }
   }
 
   std::size_t size() const noexcept { return base_ + static_cast<std::size_t>(top_ - start_); }
@@ -61,15 +79,22 @@ class ChunkedStack {
   }
 
  private:
-  // Chunks of 16, 16, 32, ..., 512 elements, then of 1024: small enough to
-  // come from the heap's arena, large enough that chunk changes are rare.
-  static constexpr std::size_t kFirstShift = 4;
+  // Chunks of 16, 16, 32, ... elements up to half a full one, then full
+  // ones: a shared block of 64 KiB holds a full chunk (kFull elements, the
+  // most that fit, rounded down to a power of two). Small enough to come
+  // from the heap's arena, large enough that chunk changes are rare.
+  static constexpr std::size_t kShift =
+      sizeof(T) >= kWalkBlockBytes ? 0 : std::bit_width(kWalkBlockBytes / sizeof(T)) - 1;
+  static constexpr std::size_t kFirstShift = kShift < 4 ? kShift : 4;
   static constexpr std::size_t kFirst = std::size_t{1} << kFirstShift;
-  static constexpr std::size_t kShift = 10;
   static constexpr std::size_t kFull = std::size_t{1} << kShift;
   static constexpr std::size_t kMask = kFull - 1;
-  // The number of chunks smaller than kFull, which together hold kFull.
+  // The number of chunks smaller than kFull, which together hold kFull
+  // (one chunk of kFull when kFull is kFirst).
   static constexpr std::size_t kSmallChunks = kShift - kFirstShift + 1;
+  // Whether full chunks are shared blocks.
+  static constexpr bool kBlocks =
+      kFull * sizeof(T) <= kWalkBlockBytes && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
   static constexpr std::size_t chunkSize(std::size_t k) noexcept {
     if (k >= kSmallChunks) return kFull;
@@ -95,8 +120,14 @@ class ChunkedStack {
       // Room for the new chunk's pointer first (growing geometrically), so
       // that nothing can fail once the chunk is allocated.
       if (chunks_.size() == chunks_.capacity()) chunks_.reserve(2 * chunks_.size() + 1);
-      chunks_.push_back(
-          static_cast<T*>(::operator new(sizeof(T) * chunkSize(next), std::align_val_t(alignof(T)))));
+      void* chunk = nullptr;
+      if (next >= kSmallChunks && kBlocks) {
+        chunk = takeWalkBlock();
+        if (chunk == nullptr) chunk = ::operator new(kWalkBlockBytes);
+      } else {
+        chunk = ::operator new(sizeof(T) * chunkSize(next), std::align_val_t(alignof(T)));
+      }
+      chunks_.push_back(static_cast<T*>(chunk));
     }
     select(next);
     top_ = start_;
