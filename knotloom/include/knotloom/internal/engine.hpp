@@ -2,9 +2,9 @@
 // The two walks under every fold, unfold and refold.
 //
 // refoldStrict: the algebra receives its children folded. The walk keeps its
-// own stack on the heap, 16 bytes per level for a Fix list (a frame: the
-// layer's address and two counts; a refold's frame holds the coalgebra's
-// layer instead), so its depth is bounded by memory, not by the C++ stack.
+// own stack on the heap, 8 bytes per level for a Fix list (a frame is the
+// layer's address; a refold's frame is the coalgebra's layer itself), so
+// its depth is bounded by memory, not by the C++ stack.
 // It reads a layer's children with the layer's fmap, twice: once to collect
 // the children, once to put their results in their places. An eager fmap
 // (basis's optional, vector and pair layers, the usual hand-written ones)
