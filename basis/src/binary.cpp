@@ -210,3 +210,11 @@ std::optional<std::u32string> Binary<std::u32string>::get(binary::Get& g) {
 }
 
 }  // namespace basis
+
+namespace basis {
+
+void Binary<std::u32string>::put(const std::u32string& s, binary::Put& p) {
+  Binary<char32_t>::putList(s, p);
+}
+
+}  // namespace basis

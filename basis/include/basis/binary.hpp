@@ -493,7 +493,7 @@ struct Binary<std::string> : BinaryDefaults<std::string> {
 template <>
 struct Binary<std::u32string> : BinaryDefaults<std::u32string> {
   static constexpr std::size_t leastSize = 8;
-  static void put(const std::u32string& s, binary::Put& p) { Binary<char32_t>::putList(s, p); }
+  static void put(const std::u32string& s, binary::Put& p);
   static std::optional<std::u32string> get(binary::Get& g);
 };
 

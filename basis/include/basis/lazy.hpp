@@ -395,6 +395,41 @@ class Lazy {
 
 namespace detail {
 
+// One value in a counted box, shared by every copy of the handle (what
+// std::shared_ptr does, through basis's counted header and without
+// <memory>): the deferred walks share their caller's function through it.
+// Copying a handle is one atomic increment; the box is freed with the last.
+template <class T>
+class Shared {
+  struct Box final : RefCounted {
+    template <class... Args>
+    explicit Box(Args&&... args) : value(std::forward<Args>(args)...) {}
+    std::remove_const_t<T> value;
+  };
+
+ public:
+  Shared() noexcept = default;
+  template <class... Args>
+  static Shared make(Args&&... args) {
+    Shared s;
+    s.box_ = makeRef<Box>(std::forward<Args>(args)...);
+    return s;
+  }
+  T& operator*() const noexcept { return box_->value; }
+  T* operator->() const noexcept { return __builtin_addressof(box_->value); }
+  T* get() const noexcept { return box_ ? __builtin_addressof(box_->value) : nullptr; }
+  explicit operator bool() const noexcept { return static_cast<bool>(box_); }
+
+ private:
+  Ref<Box> box_;
+};
+
+// A new shared T made from args (std::make_shared's counterpart).
+template <class T, class... Args>
+Shared<T> makeShared(Args&&... args) {
+  return Shared<T>::make(std::forward<Args>(args)...);
+}
+
 // A function captured by each of many deferred computations (one per
 // element of a result): held by value when it has no state (a captureless
 // lambda, a function pointer), so a capture costs nothing and keeps no
