@@ -58,9 +58,20 @@ List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, cons
                        }));
 }
 
+// A function held in a Shared cell, called through it: every level of a walk
+// that starts from a shared function calls that one function object.
+template <class Fn>
+struct CallShared {
+  basis::detail::Shared<Fn> f;
+  template <class... Xs>
+  decltype(auto) operator()(Xs&&... xs) const {
+    return (*f)(std::forward<Xs>(xs)...);
+  }
+};
+
 template <class R, class Fn, class A, class B>
 List<R> alignLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  return alignLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
+  return alignLists<R>(basis::detail::SharedFn<CallShared<Fn>>(CallShared<Fn>{f}), xs, ys);
 }
 
 // The position-wise f(x, y) up to the shorter list, lazily: nothing is
@@ -81,7 +92,7 @@ List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const 
 
 template <class R, class Fn, class A, class B>
 List<R> zipLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  return zipLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
+  return zipLists<R>(basis::detail::SharedFn<CallShared<Fn>>(CallShared<Fn>{f}), xs, ys);
 }
 
 // (fst of a deferred pair of lists, snd of it), neither examined yet. The
