@@ -23,8 +23,8 @@ Rest Rest::view(std::string_view bytes) {
 
 Rest Rest::take(std::string bytes) {
   Rest r;
-  r.owned_ = std::make_shared<const std::string>(std::move(bytes));
-  r.head_ = *r.owned_;
+  r.owned_ = makeRef<const Owned>(std::move(bytes));
+  r.head_ = r.owned_->bytes;
   r.size_ = r.head_.size();
   return r;
 }
@@ -33,7 +33,7 @@ std::vector<std::string_view> Rest::chunks() const {
   std::vector<std::string_view> out;
   if (size_ == 0) return out;
   out.push_back(head_);
-  if (pieces_) out.insert(out.end(), pieces_->begin() + static_cast<std::ptrdiff_t>(next_), pieces_->end());
+  if (pieces_) out.insert(out.end(), pieces_->views.begin() + static_cast<std::ptrdiff_t>(next_), pieces_->views.end());
   return out;
 }
 
@@ -50,7 +50,7 @@ bool operator==(const Rest& r, std::string_view bytes) noexcept {
   if (bytes.substr(0, r.head_.size()) != r.head_) return false;
   bytes.remove_prefix(r.head_.size());
   for (std::size_t i = r.next_; !bytes.empty(); ++i) {
-    const std::string_view piece = (*r.pieces_)[i];
+    const std::string_view piece = r.pieces_->views[i];
     if (bytes.substr(0, piece.size()) != piece) return false;
     bytes.remove_prefix(piece.size());
   }
@@ -70,7 +70,7 @@ Get::Get(std::vector<std::string_view> chunks) {
   for (std::string_view c : chunks) in_.size_ += c.size();
   in_.head_ = chunks.front();
   in_.next_ = 1;
-  if (chunks.size() > 1) in_.pieces_ = std::make_shared<const std::vector<std::string_view>>(std::move(chunks));
+  if (chunks.size() > 1) in_.pieces_ = makeRef<const Rest::Pieces>(std::move(chunks));
 }
 
 Get::Get(Rest input) noexcept : in_(std::move(input)) {}
@@ -98,7 +98,7 @@ bool Get::readInto(char* dst, std::size_t n) {
     in_.head_.remove_prefix(take);
     n -= take;
     // Step to the next piece, so that head_ is empty only at the end.
-    if (in_.head_.empty() && in_.pieces_ && in_.next_ < in_.pieces_->size()) in_.head_ = (*in_.pieces_)[in_.next_++];
+    if (in_.head_.empty() && in_.pieces_ && in_.next_ < in_.pieces_->views.size()) in_.head_ = in_.pieces_->views[in_.next_++];
   }
   return true;
 }
@@ -207,6 +207,14 @@ std::optional<std::u32string> Binary<std::u32string>::get(binary::Get& g) {
   auto cs = binary::getListWith<char32_t>([](binary::Get& h) { return Binary<char32_t>::get(h); }, g);
   if (!cs) return std::nullopt;
   return std::u32string(cs->begin(), cs->end());
+}
+
+}  // namespace basis
+
+namespace basis {
+
+void Binary<std::u32string>::put(const std::u32string& s, binary::Put& p) {
+  Binary<char32_t>::putList(s, p);
 }
 
 }  // namespace basis

@@ -2,6 +2,14 @@
 
 namespace basis::generic {
 
+DataType::DataType(Ref<const Node> n) noexcept : node_(std::move(n)) {}
+Constr::Constr(Ref<const Node> n, Ref<const DataType::Node> type) noexcept
+    : node_(std::move(n)), type_(std::move(type)) {}
+
+TypeRep mkTyConApp(std::string tyCon, std::string module, std::vector<TypeRep> args) {
+  return TypeRep{std::move(tyCon), std::move(module), std::move(args)};
+}
+
 namespace {
 
 [[noreturn]] void notAlgebraic(const std::string& typeName) {

@@ -33,3 +33,14 @@ BASIS_CONSTRUCTOR(conGT, "ghc-prim", "GHC.Types", "GT")
 expr::Exp conOrdering(Ordering o) { return o == LT ? conLT() : (o == EQ ? conEQ() : conGT()); }
 
 }  // namespace basis::detail
+
+namespace basis {
+
+expr::Exp Lift<std::u32string>::lift(const std::u32string& s) {
+  std::vector<expr::Exp> parts;
+  parts.reserve(s.size());
+  for (char32_t c : s) parts.push_back(expr::LitE(expr::CharL(c)));
+  return expr::ListE(std::move(parts));
+}
+
+}  // namespace basis

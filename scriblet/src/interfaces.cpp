@@ -45,3 +45,18 @@ const basis::generic::Constr& packConstr() {
 }
 
 }  // namespace scriblet
+
+basis::Parses<scriblet::ShortText> basis::Read<scriblet::ShortText>::readsPrec(int d,
+                                                                               std::string_view in) {
+  basis::Parses<scriblet::ShortText> out;
+  for (auto& [chars, rest] : basis::Read<std::u32string>::readsPrec(d, in)) {
+    out.emplace_back(scriblet::fromString(chars), rest);
+  }
+  return out;
+}
+
+basis::expr::Exp basis::Lift<scriblet::ShortText>::lift(const scriblet::ShortText& t) {
+  return basis::expr::AppE(
+      basis::expr::VarE(basis::expr::mkNameG_v(scriblet::kPackage, "Data.Scriblet.Internal", "fromString")),
+      basis::liftString(scriblet::toString(t)));
+}

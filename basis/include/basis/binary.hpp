@@ -16,14 +16,12 @@
 // before the bytes it announces are known to be there, and never holds more
 // than a small constant times its input.
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
-#include <memory>
 #include <optional>
 #include <ranges>
 #include <set>
@@ -34,6 +32,7 @@
 #include <vector>
 
 #include "basis/lifetimebound.hpp"
+#include "basis/ref.hpp"
 #include "basis/stack.hpp"
 
 namespace basis::binary {
@@ -110,11 +109,23 @@ class Rest {
 
  private:
   friend class Get;
-  std::shared_ptr<const std::string> owned_;                     // a taken-over input
-  std::shared_ptr<const std::vector<std::string_view>> pieces_;  // a chunked input
+  struct Owned;   // a taken-over input
+  struct Pieces;  // the views of a chunked input
+  Ref<const Owned> owned_;
+  Ref<const Pieces> pieces_;
   std::string_view head_;  // the unread bytes of the current piece; empty only when size_ is 0
   std::size_t next_ = 0;   // the piece after head_, in *pieces_
   std::size_t size_ = 0;
+};
+
+struct Rest::Owned final : RefCounted {
+  explicit Owned(std::string b) noexcept : bytes(std::move(b)) {}
+  std::string bytes;
+};
+
+struct Rest::Pieces final : RefCounted {
+  explicit Pieces(std::vector<std::string_view> v) noexcept : views(std::move(v)) {}
+  std::vector<std::string_view> views;
 };
 
 // A decoder's cursor. Reads return nothing once the cursor has failed; the
@@ -330,7 +341,8 @@ std::optional<std::vector<T>> getListWith(GetElem&& getElem, Get& g) {
     }
     std::vector<T> xs;
     constexpr std::size_t least = leastEncodedSize<T>() == 0 ? 1 : leastEncodedSize<T>();
-    xs.reserve(std::min(static_cast<std::size_t>(*n), g.bytesRemaining() / least));
+    const std::size_t fits = g.bytesRemaining() / least;
+    xs.reserve(static_cast<std::size_t>(*n) < fits ? static_cast<std::size_t>(*n) : fits);
     for (std::int64_t i = 0; i < *n; ++i) {
       std::optional<T> x = getElem(g);
       if (!x) return std::nullopt;
@@ -481,7 +493,7 @@ struct Binary<std::string> : BinaryDefaults<std::string> {
 template <>
 struct Binary<std::u32string> : BinaryDefaults<std::u32string> {
   static constexpr std::size_t leastSize = 8;
-  static void put(const std::u32string& s, binary::Put& p) { Binary<char32_t>::putList(s, p); }
+  static void put(const std::u32string& s, binary::Put& p);
   static std::optional<std::u32string> get(binary::Get& g);
 };
 

@@ -10,7 +10,6 @@
 // count). Destroying a tree, and mapping or binding a Free, recurse once per
 // level, each level with stack room, so depth is limited by memory alone.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -73,12 +72,12 @@ template <class F>
 struct Functor<CofreeOf<F>> : FunctorDefaults<CofreeOf<F>> {
   template <class Fn, class A>
   static Cofree<F, Mapped<Fn, A>> fmap(Fn f, const Cofree<F, A>& w) {
-    return go<A>(std::make_shared<Fn>(std::move(f)), w);
+    return go<A>(basis::detail::makeShared<Fn>(std::move(f)), w);
   }
 
  private:
   template <class A, class Fn>
-  static Cofree<F, Mapped<Fn, A>> go(const std::shared_ptr<Fn>& f, const Cofree<F, A>& w) {
+  static Cofree<F, Mapped<Fn, A>> go(const basis::detail::Shared<Fn>& f, const Cofree<F, A>& w) {
     using B = Mapped<Fn, A>;
     return Cofree<F, B>(Lazy<B>::defer([f, w]() -> B { return (*f)(w.extract()); }),
                         Lazy<Apply<F, Cofree<F, B>>>::defer([f, w] {
@@ -98,13 +97,13 @@ struct Comonad<CofreeOf<F>> : ComonadDefaults<CofreeOf<F>> {
   }
   template <class Fn, class A>
   static auto extend(Fn f, const Cofree<F, A>& w) {
-    return go<A>(std::make_shared<Fn>(std::move(f)), w);
+    return go<A>(basis::detail::makeShared<Fn>(std::move(f)), w);
   }
 
  private:
   template <class A, class Fn>
   static Cofree<F, std::remove_cvref_t<std::invoke_result_t<Fn&, const Cofree<F, A>&>>> go(
-      const std::shared_ptr<Fn>& f, const Cofree<F, A>& w) {
+      const basis::detail::Shared<Fn>& f, const Cofree<F, A>& w) {
     using B = std::remove_cvref_t<std::invoke_result_t<Fn&, const Cofree<F, A>&>>;
     return Cofree<F, B>(Lazy<B>::defer([f, w]() -> B { return (*f)(w); }),
                         Lazy<Apply<F, Cofree<F, B>>>::defer([f, w] {
@@ -195,12 +194,12 @@ template <class F>
 struct Functor<FreeOf<F>> : FunctorDefaults<FreeOf<F>> {
   template <class Fn, class A>
   static Free<F, Mapped<Fn, A>> fmap(Fn f, const Free<F, A>& x) {
-    return go<A>(std::make_shared<Fn>(std::move(f)), x);
+    return go<A>(basis::detail::makeShared<Fn>(std::move(f)), x);
   }
 
  private:
   template <class A, class Fn>
-  static Free<F, Mapped<Fn, A>> go(const std::shared_ptr<Fn>& f, const Free<F, A>& x) {
+  static Free<F, Mapped<Fn, A>> go(const basis::detail::Shared<Fn>& f, const Free<F, A>& x) {
     using R = Free<F, Mapped<Fn, A>>;
     if (x.isPure()) return R::pure((*f)(x.pureValue()));
     return R::wrap(Functor<F>::fmap([f](const Free<F, A>& c) { return withStackRoom([&] { return go<A>(f, c); }); },
@@ -216,12 +215,12 @@ struct Monad<FreeOf<F>> : MonadDefaults<FreeOf<F>> {
   template <class X, class K>
   static auto bind(X&& m, K k) {
     using A = element_of<demanded_t<X>>;
-    return go<A>(std::make_shared<K>(std::move(k)), demand(std::forward<X>(m)));
+    return go<A>(basis::detail::makeShared<K>(std::move(k)), demand(std::forward<X>(m)));
   }
 
  private:
   template <class A, class K>
-  static Bound<K, A> go(const std::shared_ptr<K>& k, const Free<F, A>& x) {
+  static Bound<K, A> go(const basis::detail::Shared<K>& k, const Free<F, A>& x) {
     using R = Bound<K, A>;
     if (x.isPure()) return R(demand((*k)(x.pureValue())));
     return R::wrap(Functor<F>::fmap([k](const Free<F, A>& c) { return withStackRoom([&] { return go<A>(k, c); }); },

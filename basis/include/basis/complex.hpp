@@ -5,10 +5,10 @@
 // `toStd` and `fromStd` convert for floating-point parts.
 
 #include <complex>
-#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "basis/lazy.hpp"
 #include "basis/distributive.hpp"
 #include "basis/foldable.hpp"
 #include "basis/foldable1.hpp"
@@ -92,7 +92,7 @@ struct Traversable<ComplexTag> : TraversableDefaults<ComplexTag> {
   static auto traverse(Fn g, const Complex<A>& c) {
     using GB = Action<Fn, A>;
     using B = element_of<GB>;
-    auto gp = std::make_shared<Fn>(std::move(g));
+    auto gp = basis::detail::makeShared<Fn>(std::move(g));
     return Applicative<tag_of<GB>>::liftA2([](const B& re, const B& im) { return Complex<B>{re, im}; },
                                            demand((*gp)(c.realPart)),
                                            [gp, im = c.imagPart]() -> GB { return demand((*gp)(im)); });

@@ -11,7 +11,6 @@
 // explicitly: basis::contramap<B>(f, x).
 
 #include <functional>
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -136,7 +135,7 @@ template <class F, class G>
 struct Contravariant<ProductOf<F, G>> {
   template <class B, class Fn, class A>
   static functor::Product<F, G, B> contramap(Fn f, const functor::Product<F, G, A>& p) {
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return {Lazy<Apply<F, B>>::defer(
                 [fp, x = p.first] { return Contravariant<F>::template contramap<B>(*fp, x.force()); }),
             Lazy<Apply<G, B>>::defer(

@@ -24,12 +24,12 @@
 
 #include <concepts>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "basis/lazy.hpp"
 #include "basis/error.hpp"
 #include "basis/functor.hpp"
 #include "basis/lazy_list.hpp"
@@ -114,7 +114,7 @@ struct FoldableDefaults {
   template <class Fn, class Z, class FA>
   static lazy_value_t<Z> foldl(Fn f, Z z, const FA& xs) {
     using B = lazy_value_t<Z>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     Lazy<B> acc = toLazy(std::move(z));
     Foldable<F>::foldl_(
         [&](Unit, const auto& x) {
@@ -175,7 +175,7 @@ struct FoldableDefaults {
   static List<element_of<FA>> toList(const FA& xs) {
     using A = element_of<FA>;
     using L = List<A>;
-    auto held = std::make_shared<const FA>(xs);
+    auto held = basis::detail::makeShared<const FA>(xs);
     return L::lazy([held]() -> L {
       const auto end = Lazy<L>::defer([] { return L(); });
       return Foldable<F>::foldr(
@@ -337,13 +337,13 @@ auto product(const FA& xs) {
 namespace detail {
 // The deferred right fold over positions i.. of a random-access sequence.
 template <class B, class Fn, class Seq>
-B foldrFrom(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const Seq* xs, std::size_t i) {
+B foldrFrom(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const Seq* xs, std::size_t i) {
   if (i == xs->size()) return z.force();
   return (*f)((*xs)[i], Lazy<B>::defer([f, z, xs, i] { return foldrFrom<B>(f, z, xs, i + 1); }));
 }
 // The deferred left fold over positions ..i (exclusive) of a sequence.
 template <class B, class Fn, class Seq>
-B foldlUpTo(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const Seq* xs, std::size_t i) {
+B foldlUpTo(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const Seq* xs, std::size_t i) {
   if (i == 0) return z.force();
   return (*f)(Lazy<B>::defer([f, z, xs, i] { return foldlUpTo<B>(f, z, xs, i - 1); }),
               (*xs)[i - 1]);
@@ -356,12 +356,12 @@ struct Foldable<VectorTag> : FoldableDefaults<VectorTag> {
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldr(Fn f, Z z, const std::vector<A>& xs) {
     using B = lazy_value_t<Z>;
-    return detail::foldrFrom<B>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), &xs, 0);
+    return detail::foldrFrom<B>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), &xs, 0);
   }
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldl(Fn f, Z z, const std::vector<A>& xs) {
     using B = lazy_value_t<Z>;
-    return detail::foldlUpTo<B>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), &xs,
+    return detail::foldlUpTo<B>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), &xs,
                                 xs.size());
   }
   template <class Fn, class Z, class A>

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,12 +53,12 @@ struct FunctorWithIndex<ListTag> {
   using Index = std::int64_t;
   template <class Fn, class A>
   static List<IMapped<Fn, Index, A>> imap(Fn f, const List<A>& xs) {
-    return from(std::make_shared<Fn>(std::move(f)), 0, xs);
+    return from(basis::detail::makeShared<Fn>(std::move(f)), 0, xs);
   }
   // The same walk starting at index `start` (for shapes that hold a list
   // after some first elements).
   template <class Fn, class A>
-  static List<IMapped<Fn, Index, A>> from(std::shared_ptr<Fn> f, Index start, const List<A>& xs) {
+  static List<IMapped<Fn, Index, A>> from(basis::detail::Shared<Fn> f, Index start, const List<A>& xs) {
     using B = IMapped<Fn, Index, A>;
     return List<B>::lazy([f, start, xs]() -> List<B> {
       auto u = xs.uncons();
@@ -129,7 +128,7 @@ struct FunctorWithIndex<ProductOf<F, G>> {
     using I = index_of<F>;
     using J = index_of<G>;
     using B = IMapped<Fn, Index, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return functor::Product<F, G, B>{
         Lazy<Apply<F, B>>::defer([fp, x = p.first] {
           return FunctorWithIndex<F>::imap([fp](const I& i, const A& a) { return (*fp)(Index(Left<I>{i}), a); },
@@ -151,7 +150,7 @@ struct FunctorWithIndex<ComposeOf<F, G>> {
     using I = index_of<F>;
     using J = index_of<G>;
     using B = IMapped<Fn, Index, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return Compose<F, G, B>{FunctorWithIndex<F>::imap(
         [fp](const I& i, const Apply<G, A>& ga) {
           return FunctorWithIndex<G>::imap([fp, i](const J& j, const A& a) { return (*fp)(Index(i, j), a); }, ga);

@@ -20,7 +20,6 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,9 +143,6 @@ struct Constr::Node : RefCounted {
   Lazy<std::int64_t> index;
 };
 
-inline DataType::DataType(Ref<const Node> n) noexcept : node_(std::move(n)) {}
-inline Constr::Constr(Ref<const Node> n, Ref<const DataType::Node> type) noexcept
-    : node_(std::move(n)), type_(std::move(type)) {}
 
 // A constructor of `type` made after the type, possibly per value: its name
 // and fixity may be deferred values, computed when first asked for.
@@ -163,9 +159,8 @@ struct TypeRep {
   std::vector<TypeRep> args;
   friend bool operator==(const TypeRep&, const TypeRep&) = default;
 };
-inline TypeRep mkTyConApp(std::string tyCon, std::string module, std::vector<TypeRep> args = {}) {
-  return TypeRep{std::move(tyCon), std::move(module), std::move(args)};
-}
+// The type constructor tyCon of module applied to args. O(size of args).
+TypeRep mkTyConApp(std::string tyCon, std::string module, std::vector<TypeRep> args = {});
 
 // Typeable<T>: `static TypeRep typeRep()` names T's type.
 template <class T>

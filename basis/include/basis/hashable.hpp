@@ -7,8 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
+#include <optional>  // std::hash, declared here as in <functional>
 #include <string>
 #include <string_view>
 #include <tuple>

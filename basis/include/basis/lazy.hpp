@@ -17,7 +17,6 @@
 #include <concepts>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -259,14 +258,14 @@ class Lazy {
     if (deferred_) {
       ::new (static_cast<void*>(&cell_)) Cell(o.cell_);
     } else {
-      ::new (static_cast<void*>(std::addressof(value_))) T(o.value_);
+      ::new (static_cast<void*>(__builtin_addressof(value_))) T(o.value_);
     }
   }
   Lazy(Lazy&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : deferred_(o.deferred_) {
     if (deferred_) {
       ::new (static_cast<void*>(&cell_)) Cell(std::move(o.cell_));
     } else {
-      ::new (static_cast<void*>(std::addressof(value_))) T(std::move(o.value_));
+      ::new (static_cast<void*>(__builtin_addressof(value_))) T(std::move(o.value_));
     }
   }
   Lazy& operator=(const Lazy& o) {
@@ -328,12 +327,12 @@ class Lazy {
 
   // The evaluated value, or nothing when it has not been computed yet.
   const T* peek() const noexcept {
-    if (!deferred_) return std::addressof(value_);
+    if (!deferred_) return __builtin_addressof(value_);
     return cell_->isDone() ? &cell_->force() : nullptr;
   }
 
   // The value when it is held inline, else null.
-  const T* inlineValue() const noexcept { return deferred_ ? nullptr : std::addressof(value_); }
+  const T* inlineValue() const noexcept { return deferred_ ? nullptr : __builtin_addressof(value_); }
 
   // The shared cell of a deferred value, or null for an inline value.
   const void* cellAddress() const noexcept {
@@ -377,7 +376,7 @@ class Lazy {
       Cell old = std::move(cell_);
       cell_.~Cell();
       try {
-        ::new (static_cast<void*>(std::addressof(value_))) T(static_cast<Made&&>(v));
+        ::new (static_cast<void*>(__builtin_addressof(value_))) T(static_cast<Made&&>(v));
       } catch (...) {
         ::new (static_cast<void*>(&cell_)) Cell(std::move(old));
         throw;
@@ -396,19 +395,57 @@ class Lazy {
 
 namespace detail {
 
+// One value in a counted box, shared by every copy of the handle (what
+// std::shared_ptr does, through basis's counted header and without
+// <memory>): the deferred walks share their caller's function through it.
+// Copying a handle is one atomic increment; the box is freed with the last.
+template <class T>
+class Shared {
+  struct Box final : RefCounted {
+    template <class... Args>
+    explicit Box(Args&&... args) : value(std::forward<Args>(args)...) {}
+    std::remove_const_t<T> value;
+  };
+
+ public:
+  Shared() noexcept = default;
+  template <class... Args>
+  static Shared make(Args&&... args) {
+    Shared s;
+    s.box_ = makeRef<Box>(std::forward<Args>(args)...);
+    return s;
+  }
+  T& operator*() const noexcept { return box_->value; }
+  T* operator->() const noexcept { return __builtin_addressof(box_->value); }
+  T* get() const noexcept { return box_ ? __builtin_addressof(box_->value) : nullptr; }
+  explicit operator bool() const noexcept { return static_cast<bool>(box_); }
+
+ private:
+  Ref<Box> box_;
+};
+
+// A new shared T made from args (std::make_shared's counterpart).
+template <class T, class... Args>
+Shared<T> makeShared(Args&&... args) {
+  return Shared<T>::make(std::forward<Args>(args)...);
+}
+
 // A function captured by each of many deferred computations (one per
 // element of a result): held by value when it has no state (a captureless
 // lambda, a function pointer), so a capture costs nothing and keeps no
-// count; else one copy shared by a reference count. Called as the function.
+// count; else one copy in a counted box that every capture shares. Called as
+// the function.
 template <class Fn>
 class SharedFn {
   static constexpr bool kByValue = (std::is_empty_v<Fn> || std::is_pointer_v<Fn>) && std::is_trivially_copyable_v<Fn>;
-  using Held = std::conditional_t<kByValue, Fn, std::shared_ptr<Fn>>;
+  struct Box final : RefCounted {
+    explicit Box(Fn f) : fn(std::move(f)) {}
+    mutable Fn fn;
+  };
+  using Held = std::conditional_t<kByValue, Fn, Ref<const Box>>;
 
  public:
   explicit SharedFn(Fn f) : f_(hold(std::move(f))) {}
-  // The function another holder shares (copied when it has no state).
-  explicit SharedFn(const std::shared_ptr<Fn>& f) : f_(adopt(f)) {}
   template <class... Xs>
   decltype(auto) operator()(Xs&&... xs) const {
     return fn()(std::forward<Xs>(xs)...);
@@ -419,21 +456,14 @@ class SharedFn {
     if constexpr (kByValue) {
       return f;
     } else {
-      return std::make_shared<Fn>(std::move(f));
-    }
-  }
-  static Held adopt(const std::shared_ptr<Fn>& f) {
-    if constexpr (kByValue) {
-      return *f;
-    } else {
-      return f;
+      return makeRef<const Box>(std::move(f));
     }
   }
   Fn& fn() const {
     if constexpr (kByValue) {
       return f_;
     } else {
-      return *f_;
+      return f_->fn;
     }
   }
   mutable Held f_;
@@ -463,10 +493,15 @@ template <class T>
 struct IsSmartPointer : std::false_type {};
 template <class T>
 struct IsSmartPointer<Ref<T>> : std::true_type {};
+// A smart pointer of the standard library's shape (std::shared_ptr,
+// std::unique_ptr), told by its members so that this header needs no <memory>.
 template <class T>
-struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
-template <class T, class D>
-struct IsSmartPointer<std::unique_ptr<T, D>> : std::true_type {};
+  requires requires(const T& p) {
+    typename T::element_type;
+    { p.get() } -> std::convertible_to<const typename T::element_type*>;
+    { p == p } -> std::convertible_to<bool>;
+  }
+struct IsSmartPointer<T> : std::true_type {};
 }  // namespace detail
 
 // Whether two values are the same object, as far as can be told cheaply:

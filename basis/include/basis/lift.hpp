@@ -173,12 +173,8 @@ struct Lift<std::vector<T, Alloc>> : LiftDefaults<std::vector<T, Alloc>> {
 // A String is a list: a list expression of character literals.
 template <>
 struct Lift<std::u32string> : LiftDefaults<std::u32string> {
-  static expr::Exp lift(const std::u32string& s) {
-    std::vector<expr::Exp> parts;
-    parts.reserve(s.size());
-    for (char32_t c : s) parts.push_back(expr::LitE(expr::CharL(c)));
-    return expr::ListE(std::move(parts));
-  }
+  // The list expression; O(n).
+  static expr::Exp lift(const std::u32string& s);
 };
 
 }  // namespace basis

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <ranges>
 #include <type_traits>
@@ -56,7 +55,7 @@ template <>
 struct Foldable<ListTag> : FoldableDefaults<ListTag> {
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldr(Fn f, Z z, const List<A>& xs) {
-    return go<lazy_value_t<Z>>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), xs);
+    return go<lazy_value_t<Z>>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), xs);
   }
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldl_(Fn f, Z z, const List<A>& xs) {
@@ -100,7 +99,7 @@ struct Foldable<ListTag> : FoldableDefaults<ListTag> {
 
  private:
   template <class B, class Fn, class A>
-  static B go(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const List<A>& xs) {
+  static B go(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const List<A>& xs) {
     auto u = xs.uncons();
     if (!u) return z.force();
     return (*f)(u->first, Lazy<B>::defer([f, z, rest = std::move(u->second)] { return go<B>(f, z, rest); }));
@@ -135,14 +134,14 @@ struct Monad<ListTag> : MonadDefaults<ListTag> {
   static auto bind(X&& m, K k) {
     using A = element_of<demanded_t<X>>;
     using R = Bound<K, A>;
-    auto kp = std::make_shared<K>(std::move(k));
+    auto kp = basis::detail::makeShared<K>(std::move(k));
     List<A> xs = demand(std::forward<X>(m));  // a list's first step stays deferred
     return R::lazy([kp, xs]() -> R { return go<R>(kp, xs); });
   }
 
  private:
   template <class R, class K, class A>
-  static R go(const std::shared_ptr<K>& k, List<A> xs) {
+  static R go(const basis::detail::Shared<K>& k, List<A> xs) {
     // Elements whose list is empty are skipped in a loop.
     for (;;) {
       auto u = xs.uncons();
@@ -174,7 +173,7 @@ struct Applicative<ListTag> : ApplicativeDefaults<ListTag> {
   static auto liftA2(Fn f, X&& fa, Y&& fb) {
     using A = element_of<demanded_t<X>>;
     using B = element_of<demanded_t<Y>>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     auto ys = toLazy(std::forward<Y>(fb));
     return Monad<ListTag>::bind(std::forward<X>(fa), [fp, ys](const A& a) {
       return Functor<ListTag>::fmap([fp, a](const B& b) { return (*fp)(a, b); }, ys.force());

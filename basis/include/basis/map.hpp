@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -137,7 +136,7 @@ struct KeyedMapInstances {
   template <class Fn, class V>
   static M<Mapped<Fn, V>> fmap(Fn f, const M<V>& m) {
     using W = Mapped<Fn, V>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     typename M<W>::Store out;
     for (const auto& [k, v] : m) out.emplace_hint(out.end(), k, Lazy<W>::defer([fp, v = v] { return W((*fp)(v.force())); }));
     return M<W>::fromStore(std::move(out));
@@ -146,7 +145,7 @@ struct KeyedMapInstances {
   template <class Fn, class V>
   static auto imap(Fn f, const M<V>& m) {
     using W = IMapped<Fn, K, V>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     typename M<W>::Store out;
     for (const auto& [k, v] : m) {
       out.emplace_hint(out.end(), k, Lazy<W>::defer([fp, k = k, v = v] { return W((*fp)(k, v.force())); }));
@@ -184,7 +183,7 @@ template <class Tag>
 struct KeyedMapFoldable : FoldableDefaults<Tag> {
   template <class Fn, class Z, class K, class V, class Kind>
   static lazy_value_t<Z> foldr(Fn f, Z z, const KeyedMap<K, V, Kind>& m) {
-    return go<lazy_value_t<Z>>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), m, m.begin());
+    return go<lazy_value_t<Z>>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), m, m.begin());
   }
   template <class Fn, class Z, class K, class V, class Kind>
   static lazy_value_t<Z> foldl_(Fn f, Z z, const KeyedMap<K, V, Kind>& m) {
@@ -202,7 +201,7 @@ struct KeyedMapFoldable : FoldableDefaults<Tag> {
  private:
   // The deferred rest holds the map (sharing its store), so it stays valid.
   template <class B, class Fn, class M, class It>
-  static B go(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const M& m, It it) {
+  static B go(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const M& m, It it) {
     if (it == m.end()) return z.force();
     return (*f)(it->second, Lazy<B>::defer([f, z, m, it] { return go<B>(f, z, m, std::next(it)); }));
   }

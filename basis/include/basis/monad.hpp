@@ -8,7 +8,6 @@
 // (it is shared) and sequences it after each result.
 
 #include <concepts>
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>

@@ -5,7 +5,6 @@
 // Traversable (through the list of its elements).
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 #include "basis/foldable.hpp"
@@ -56,7 +55,7 @@ struct Functor<NonEmptyTag> : FunctorDefaults<NonEmptyTag> {
   template <class Fn, class A>
   static NonEmpty<Mapped<Fn, A>> fmap(Fn f, const NonEmpty<A>& xs) {
     using B = Mapped<Fn, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return {Lazy<B>::defer([fp, x = xs.head] { return B((*fp)(x.force())); }),
             Functor<ListTag>::fmap([fp](const A& a) { return (*fp)(a); }, xs.tail)};
   }
@@ -69,7 +68,7 @@ struct FunctorWithIndex<NonEmptyTag> {
   template <class Fn, class A>
   static NonEmpty<IMapped<Fn, Index, A>> imap(Fn f, const NonEmpty<A>& xs) {
     using B = IMapped<Fn, Index, A>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return {Lazy<B>::defer([fp, x = xs.head] { return B((*fp)(Index{0}, x.force())); }),
             FunctorWithIndex<ListTag>::from(fp, 1, xs.tail)};
   }

@@ -5,7 +5,6 @@
 // until it is read. The monoid wrapper basis::Product<T> is another type;
 // this one lives in basis::functor.
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -58,7 +57,7 @@ template <class F, class G>
 struct Functor<ProductOf<F, G>> : FunctorDefaults<ProductOf<F, G>> {
   template <class Fn, class A>
   static functor::Product<F, G, Mapped<Fn, A>> fmap(Fn f, const functor::Product<F, G, A>& p) {
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     using B = Mapped<Fn, A>;
     return {Lazy<Apply<F, B>>::defer([fp, x = p.first] { return Functor<F>::fmap(*fp, x.force()); }),
             Lazy<Apply<G, B>>::defer([fp, y = p.second] { return Functor<G>::fmap(*fp, y.force()); })};
@@ -72,7 +71,7 @@ struct Foldable<ProductOf<F, G>> : FoldableDefaults<ProductOf<F, G>> {
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldr(Fn f, Z z, const functor::Product<F, G, A>& p) {
     using B = lazy_value_t<Z>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     auto rest = Lazy<B>::defer([fp, z = toLazy(std::move(z)), y = p.second] {
       return Foldable<G>::foldr(*fp, z, y.force());
     });
@@ -97,7 +96,7 @@ struct Traversable<ProductOf<F, G>> : TraversableDefaults<ProductOf<F, G>> {
     using GB = Action<Fn, A>;
     using H = tag_of<GB>;
     using B = element_of<GB>;
-    auto gp = std::make_shared<Fn>(std::move(g));
+    auto gp = basis::detail::makeShared<Fn>(std::move(g));
     return Applicative<H>::liftA2(
         [](const Apply<F, B>& x, const Apply<G, B>& y) { return functor::Product<F, G, B>{x, y}; },
         Traversable<F>::traverse(*gp, p.fst()),
@@ -118,7 +117,7 @@ struct Applicative<ProductOf<F, G>> : ApplicativeDefaults<ProductOf<F, G>> {
     using A = element_of<demanded_t<X>>;
     using B = element_of<demanded_t<Y>>;
     using C = Mapped<Fn, A, B>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     auto x = toLazy(std::forward<X>(fa));
     auto y = toLazy(std::forward<Y>(fb));
     return functor::Product<F, G, C>{
@@ -140,7 +139,7 @@ struct Monad<ProductOf<F, G>> : MonadDefaults<ProductOf<F, G>> {
     using A = element_of<demanded_t<X>>;
     using R = Bound<K, A>;
     using B = element_of<R>;
-    auto kp = std::make_shared<K>(std::move(k));
+    auto kp = basis::detail::makeShared<K>(std::move(k));
     auto x = toLazy(std::forward<X>(m));
     return R{Lazy<Apply<F, B>>::defer([kp, x] {
                return Monad<F>::bind(x.force().fst(), [kp](const A& a) { return R(demand((*kp)(a))).fst(); });

@@ -4,10 +4,10 @@
 // elements evaluated, so mapping runs f on every element during the call.
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
+#include "basis/lazy.hpp"
 #include "basis/foldable.hpp"
 #include "basis/functor.hpp"
 #include "basis/functor_with_index.hpp"
@@ -56,7 +56,7 @@ template <>
 struct Foldable<SeqTag> : FoldableDefaults<SeqTag> {
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldr(Fn f, Z z, const Seq<A>& xs) {
-    return go<lazy_value_t<Z>>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), xs);
+    return go<lazy_value_t<Z>>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), xs);
   }
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldl_(Fn f, Z z, const Seq<A>& xs) {
@@ -82,7 +82,7 @@ struct Foldable<SeqTag> : FoldableDefaults<SeqTag> {
 
  private:
   template <class B, class Fn, class A>
-  static B go(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const Seq<A>& xs) {
+  static B go(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const Seq<A>& xs) {
     auto v = xs.viewl();
     if (!v) return z.force();
     return (*f)(v->first, Lazy<B>::defer([f, z, rest = std::move(v->second)] { return go<B>(f, z, rest); }));

@@ -80,7 +80,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -178,7 +177,7 @@ decltype(auto) runSlow(F& f) {
     } call{f, nullptr};
     runWithRoom([](void* c) {
       auto& k = *static_cast<Call*>(c);
-      k.result = std::addressof(k.f());
+      k.result = __builtin_addressof(k.f());
     }, &call);
     return static_cast<R>(*call.result);
   } else {

@@ -13,12 +13,12 @@
 
 #include <concepts>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "basis/lazy.hpp"
 #include "basis/applicative.hpp"
 #include "basis/foldable.hpp"
 #include "basis/functor.hpp"
@@ -143,7 +143,7 @@ struct Traversable<VectorTag> : TraversableDefaults<VectorTag> {
     using G = tag_of<GB>;
     using B = element_of<GB>;
     using Acc = detail::SnocList<B>;
-    auto gp = std::make_shared<Fn>(std::move(g));
+    auto gp = basis::detail::makeShared<Fn>(std::move(g));
     Apply<G, Acc> acc = Applicative<G>::pure(Acc());
     for (const auto& x : xs) {
       acc = Applicative<G>::liftA2([](const Acc& s, const B& b) { return s.snoc(b); },

@@ -12,7 +12,6 @@
 // once per level of depth.
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -128,12 +127,12 @@ template <>
 struct Functor<TreeTag> : FunctorDefaults<TreeTag> {
   template <class Fn, class A>
   static Tree<Mapped<Fn, A>> fmap(Fn f, const Tree<A>& t) {
-    return go(std::make_shared<Fn>(std::move(f)), t);
+    return go(basis::detail::makeShared<Fn>(std::move(f)), t);
   }
 
  private:
   template <class Fn, class A>
-  static Tree<Mapped<Fn, A>> go(const std::shared_ptr<Fn>& f, const Tree<A>& t) {
+  static Tree<Mapped<Fn, A>> go(const basis::detail::Shared<Fn>& f, const Tree<A>& t) {
     using B = Mapped<Fn, A>;
     return Tree<B>::node(Lazy<B>::defer([f, x = t.rootLabelLazy()] { return B((*f)(x.force())); }),
                          Functor<ListTag>::fmap([f](const Tree<A>& s) { return go(f, s); }, t.subForest()));
@@ -162,7 +161,7 @@ template <>
 struct Traversable<TreeTag> : TraversableDefaults<TreeTag> {
   template <class Fn, class A>
   static auto traverse(Fn g, const Tree<A>& t) {
-    return go(std::make_shared<Fn>(std::move(g)), t);
+    return go(basis::detail::makeShared<Fn>(std::move(g)), t);
   }
 
  private:
@@ -170,7 +169,7 @@ struct Traversable<TreeTag> : TraversableDefaults<TreeTag> {
   using Result = Apply<tag_of<Action<Fn, A>>, Tree<element_of<Action<Fn, A>>>>;
 
   template <class Fn, class A>
-  static Result<Fn, A> go(const std::shared_ptr<Fn>& g, const Tree<A>& t) {
+  static Result<Fn, A> go(const basis::detail::Shared<Fn>& g, const Tree<A>& t) {
     using GB = Action<Fn, A>;
     using G = tag_of<GB>;
     using B = element_of<GB>;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -221,7 +220,7 @@ template <>
 struct Foldable<BoxedVectorTag> : FoldableDefaults<BoxedVectorTag> {
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldr(Fn f, Z z, const Vector<A>& xs) {
-    return go<lazy_value_t<Z>>(std::make_shared<Fn>(std::move(f)), toLazy(std::move(z)), xs, 0);
+    return go<lazy_value_t<Z>>(basis::detail::makeShared<Fn>(std::move(f)), toLazy(std::move(z)), xs, 0);
   }
   template <class Fn, class Z, class A>
   static lazy_value_t<Z> foldl_(Fn f, Z z, const Vector<A>& xs) {
@@ -242,7 +241,7 @@ struct Foldable<BoxedVectorTag> : FoldableDefaults<BoxedVectorTag> {
 
  private:
   template <class B, class Fn, class A>
-  static B go(const std::shared_ptr<Fn>& f, const Lazy<B>& z, const Vector<A>& xs, std::size_t i) {
+  static B go(const basis::detail::Shared<Fn>& f, const Lazy<B>& z, const Vector<A>& xs, std::size_t i) {
     if (i == xs.size()) return z.force();
     return (*f)(xs.lazyAt(i), Lazy<B>::defer([f, z, xs, i] { return go<B>(f, z, xs, i + 1); }));
   }

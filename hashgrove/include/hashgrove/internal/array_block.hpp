@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <ranges>
 #include <stdexcept>
@@ -598,7 +597,8 @@ template <class E>
 MArray<E>& shrink(MArray<E>& m, std::int64_t c) {
   detail::checkRange(0, c, m.size(), "shrink");
   auto* s = m.data();
-  for (std::int64_t i = c, n = m.size(); i < n; ++i) std::destroy_at(s + i);
+  using Slot = std::remove_pointer_t<decltype(s)>;
+  for (std::int64_t i = c, n = m.size(); i < n; ++i) s[i].~Slot();
   auto* b = m.release();
   b->length = static_cast<std::uint32_t>(c);
   m = MArray<E>(b);

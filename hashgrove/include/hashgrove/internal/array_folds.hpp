@@ -10,7 +10,6 @@
 // chain, one nested call per element (the arrays are small).
 
 #include <cstdint>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,7 +47,7 @@ bool sameArray1(R&& r, const Array<E1>& a, const Array<E2>& b) {
 template <class F, class E, class B = detail::ResultElement<F, Slot<E>>>
   requires(!StrictElement<B>::value)
 Array<B> map(F f, const Array<E>& a) {
-  auto fp = std::make_shared<F>(std::move(f));
+  auto fp = basis::detail::makeShared<F>(std::move(f));
   BlockFiller<Slot<B>> out(static_cast<std::size_t>(a.size()));
   for (const Slot<E>& x : a) out.emplace(basis::Lazy<B>::defer([fp, x]() { return (*fp)(x); }));
   return Array<B>::adopt(out.finish());
@@ -124,7 +123,7 @@ B foldl(F f, Z&& z, const Array<E>& a) {
   basis::Lazy<B> acc(std::forward<Z>(z));
   const std::int64_t n = a.size();
   if (n == 0) return acc.force();
-  auto fp = std::make_shared<F>(std::move(f));
+  auto fp = basis::detail::makeShared<F>(std::move(f));
   for (std::int64_t i = 0; i + 1 < n; ++i) {
     acc = basis::Lazy<B>::defer([fp, acc, x = a.data()[i]]() -> B { return (*fp)(acc, x); });
   }
@@ -145,7 +144,7 @@ B foldr(F f, Z&& z, const Array<E>& a) {
   basis::Lazy<B> acc(std::forward<Z>(z));
   const std::int64_t n = a.size();
   if (n == 0) return acc.force();
-  auto fp = std::make_shared<F>(std::move(f));
+  auto fp = basis::detail::makeShared<F>(std::move(f));
   for (std::int64_t i = n - 1; i >= 1; --i) {
     acc = basis::Lazy<B>::defer([fp, acc, x = a.data()[i]]() -> B { return (*fp)(x, acc); });
   }

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <ranges>
 #include <type_traits>
 #include <utility>
@@ -102,7 +101,7 @@ HashMap<K, V> layOut(Staged* es, Staged* scratch, std::size_t n, Shift s, Source
 template <class K, class V, class Source, class G>
 HashMap<K, V> layOutAll(std::size_t n, Source& src, G& combine) {
   if (n == 0) return HashMap<K, V>();
-  auto staged = std::make_unique_for_overwrite<Staged[]>(2 * n);
+  OwnedArray<Staged> staged(2 * n);
   for (std::size_t i = 0; i < n; ++i) staged[i] = Staged{src.hash(i), i};
   return layOut<K, V>(staged.get(), staged.get() + n, n, 0, src, combine);
 }

@@ -15,7 +15,6 @@
 // `basis::Lazy<A>`); the caller's function may return an A or a Lazy<A>.
 
 #include <cstdint>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -61,10 +60,10 @@ A asValue(Z&& z) {
 // --- deferred right fold: step(pair, rest) with rest the deferred remainder.
 
 template <class A, class K, class V, class Step>
-A foldrNode(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, const basis::Lazy<A>& rest);
+A foldrNode(const basis::detail::Shared<Step>& step, const HashMap<K, V>& node, const basis::Lazy<A>& rest);
 
 template <class A, class K, class V, class Step>
-A foldrBucketFrom(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, std::int64_t i,
+A foldrBucketFrom(const basis::detail::Shared<Step>& step, const HashMap<K, V>& node, std::int64_t i,
                   const basis::Lazy<A>& rest) {
   const std::int64_t n = node.bucketSize();
   if (i >= n) return rest.force();
@@ -75,7 +74,7 @@ A foldrBucketFrom(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, 
 }
 
 template <class A, class K, class V, class Step>
-A foldrChildrenFrom(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, std::int64_t i,
+A foldrChildrenFrom(const basis::detail::Shared<Step>& step, const HashMap<K, V>& node, std::int64_t i,
                     const basis::Lazy<A>& rest) {
   const std::int64_t n = node.childCount();
   if (i >= n) return rest.force();
@@ -91,7 +90,7 @@ A foldrChildrenFrom(const std::shared_ptr<Step>& step, const HashMap<K, V>& node
 }
 
 template <class A, class K, class V, class Step>
-A foldrNode(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, const basis::Lazy<A>& rest) {
+A foldrNode(const basis::detail::Shared<Step>& step, const HashMap<K, V>& node, const basis::Lazy<A>& rest) {
   switch (node.kind()) {
     case Kind::Empty:
       return rest.force();
@@ -110,10 +109,10 @@ A foldrNode(const std::shared_ptr<Step>& step, const HashMap<K, V>& node, const 
 // precedes the pair; the walk starts at the end of every array.
 
 template <class A, class K, class V, class Step>
-A foldlNode(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node);
+A foldlNode(const basis::detail::Shared<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node);
 
 template <class A, class K, class V, class Step>
-A foldlBucketUpTo(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node,
+A foldlBucketUpTo(const basis::detail::Shared<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node,
                   std::int64_t i) {
   if (i < 0) return acc.force();
   if (i == 0) return (*step)(acc, node.bucket()[0]);
@@ -124,7 +123,7 @@ A foldlBucketUpTo(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, 
 }
 
 template <class A, class K, class V, class Step>
-A foldlChildrenUpTo(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node,
+A foldlChildrenUpTo(const basis::detail::Shared<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node,
                     std::int64_t i) {
   if (i < 0) return acc.force();
   auto here = [&](const basis::Lazy<A>& a) -> A {
@@ -138,7 +137,7 @@ A foldlChildrenUpTo(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc
 }
 
 template <class A, class K, class V, class Step>
-A foldlNode(const std::shared_ptr<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node) {
+A foldlNode(const basis::detail::Shared<Step>& step, const basis::Lazy<A>& acc, const HashMap<K, V>& node) {
   switch (node.kind()) {
     case Kind::Empty:
       return acc.force();
@@ -271,7 +270,7 @@ basis::lazy_value_t<Z> foldrWithKey(F f, Z&& z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f)](const L<K, V>& p, const basis::Lazy<A>& rest) -> A {
     return detail::settle<A>(f(p.key, p.value, rest));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldrNode<A>(sp, m, detail::asLazy<A>(std::forward<Z>(z)));
 }
 
@@ -282,7 +281,7 @@ basis::lazy_value_t<Z> foldr(F f, Z&& z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f)](const L<K, V>& p, const basis::Lazy<A>& rest) -> A {
     return detail::settle<A>(f(p.value, rest));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldrNode<A>(sp, m, detail::asLazy<A>(std::forward<Z>(z)));
 }
 
@@ -295,7 +294,7 @@ basis::lazy_value_t<Z> foldlWithKey(F f, Z&& z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f)](const basis::Lazy<A>& acc, const L<K, V>& p) -> A {
     return detail::settle<A>(f(acc, p.key, p.value));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldlNode<A>(sp, detail::asLazy<A>(std::forward<Z>(z)), m);
 }
 
@@ -306,7 +305,7 @@ basis::lazy_value_t<Z> foldl(F f, Z&& z, const HashMap<K, V>& m) {
   auto step = [f = std::move(f)](const basis::Lazy<A>& acc, const L<K, V>& p) -> A {
     return detail::settle<A>(f(acc, p.value));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldlNode<A>(sp, detail::asLazy<A>(std::forward<Z>(z)), m);
 }
 
@@ -397,13 +396,13 @@ K bifold(const HashMap<K, V>& m)
 template <class F, class G, class Z, class K, class V>
 basis::lazy_value_t<Z> bifoldr(F f, G g, Z&& z, const HashMap<K, V>& m) {
   using A = basis::lazy_value_t<Z>;
-  auto step = [f = std::move(f), g = std::make_shared<G>(std::move(g))](const L<K, V>& p,
+  auto step = [f = std::move(f), g = basis::detail::makeShared<G>(std::move(g))](const L<K, V>& p,
                                                                         const basis::Lazy<A>& rest) -> A {
     basis::Lazy<V> v = p.value;
     return detail::settle<A>(
         f(p.key, basis::Lazy<A>::defer([g, v, rest]() -> A { return detail::settle<A>((*g)(v, rest)); })));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldrNode<A>(sp, m, detail::asLazy<A>(std::forward<Z>(z)));
 }
 
@@ -412,13 +411,13 @@ basis::lazy_value_t<Z> bifoldr(F f, G g, Z&& z, const HashMap<K, V>& m) {
 template <class F, class G, class Z, class K, class V>
 basis::lazy_value_t<Z> bifoldl(F f, G g, Z&& z, const HashMap<K, V>& m) {
   using A = basis::lazy_value_t<Z>;
-  auto step = [f = std::make_shared<F>(std::move(f)), g = std::move(g)](const basis::Lazy<A>& acc,
+  auto step = [f = basis::detail::makeShared<F>(std::move(f)), g = std::move(g)](const basis::Lazy<A>& acc,
                                                                         const L<K, V>& p) -> A {
     K k = p.key;
     return detail::settle<A>(
         g(basis::Lazy<A>::defer([f, acc, k]() -> A { return detail::settle<A>((*f)(acc, k)); }), p.value));
   };
-  auto sp = std::make_shared<decltype(step)>(std::move(step));
+  auto sp = basis::detail::makeShared<decltype(step)>(std::move(step));
   return detail::foldlNode<A>(sp, detail::asLazy<A>(std::forward<Z>(z)), m);
 }
 

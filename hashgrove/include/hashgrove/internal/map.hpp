@@ -14,7 +14,6 @@
 // block per node; only the values stay deferred.
 
 #include <cstdint>
-#include <memory>
 #include <ranges>
 #include <type_traits>
 #include <utility>
@@ -80,7 +79,7 @@ using MapResult = basis::lazy_value_t<std::invoke_result_t<F&, const Args&...>>;
 template <class F, class K, class V>
 HashMap<K, detail::MapResult<F, basis::Lazy<V>>> map(F f, const HashMap<K, V>& m) {
   using W = detail::MapResult<F, basis::Lazy<V>>;
-  auto fp = std::make_shared<F>(std::move(f));
+  auto fp = basis::detail::makeShared<F>(std::move(f));
   auto step = [&fp](const L<K, V>& p) {
     return basis::Lazy<W>::defer([fp, v = p.value]() -> W { return detail::settle<W>((*fp)(v)); });
   };
@@ -92,7 +91,7 @@ HashMap<K, detail::MapResult<F, basis::Lazy<V>>> map(F f, const HashMap<K, V>& m
 template <class F, class K, class V>
 HashMap<K, detail::MapResult<F, K, basis::Lazy<V>>> mapWithKey(F f, const HashMap<K, V>& m) {
   using W = detail::MapResult<F, K, basis::Lazy<V>>;
-  auto fp = std::make_shared<F>(std::move(f));
+  auto fp = basis::detail::makeShared<F>(std::move(f));
   auto step = [&fp](const L<K, V>& p) {
     return basis::Lazy<W>::defer([fp, k = p.key, v = p.value]() -> W { return detail::settle<W>((*fp)(k, v)); });
   };

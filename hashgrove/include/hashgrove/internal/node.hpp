@@ -87,7 +87,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <optional>
 #include <ranges>
@@ -862,6 +861,30 @@ inline void movePairOut(InlinePair<K, V>* dst, HashMap<K, V>& c) {
   ::new (static_cast<void*>(dst)) InlinePair<K, V>{c.nodeHash(), c.leaf()};
 }
 
+// An array of n default-initialised T on the heap (no zeroing of trivial
+// types), freed with its owner: std::unique_ptr<T[]>'s job for the fillers
+// and the bulk builders, without <memory>.
+template <class T>
+class OwnedArray {
+ public:
+  OwnedArray() noexcept = default;
+  explicit OwnedArray(std::size_t n) : p_(new T[n]) {}
+  OwnedArray(const OwnedArray&) = delete;
+  OwnedArray& operator=(const OwnedArray&) = delete;
+  ~OwnedArray() { delete[] p_; }
+  // Frees the array held and holds p.
+  void reset(T* p) noexcept {
+    delete[] p_;
+    p_ = p;
+  }
+  T* get() const noexcept { return p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T& operator[](std::size_t i) const noexcept { return p_[i]; }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // Collects the n children of a new branch in order, then builds the block
 // at once: a Leaf child, or a pair of another branch, is held inline. Until
 // `finish`, an exception leaves nothing behind; a key or value copy that
@@ -1024,7 +1047,7 @@ class BranchFiller {
   std::uint64_t word_;
   std::size_t filled_ = 0;
   std::size_t ownedCount_ = 0;
-  std::unique_ptr<Entry[]> spill_;
+  OwnedArray<Entry> spill_;
   alignas(Entry) std::byte buf_[kInline * sizeof(Entry)];
   alignas(Pair) std::byte ownedBuf_[kInline * sizeof(Pair)];
 };

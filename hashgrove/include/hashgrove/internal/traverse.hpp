@@ -20,7 +20,6 @@
 // a storing step that evaluates the value.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -131,13 +130,13 @@ HashMap<K, W> runBuilder(const ArrayBuilder<E>& b, std::int64_t n, Kind kind, st
 }
 
 template <class T, class K, class V>
-typename T::template In<typename T::Out> traverseNode(const std::shared_ptr<T>& t, const HashMap<K, V>& node);
+typename T::template In<typename T::Out> traverseNode(const basis::detail::Shared<T>& t, const HashMap<K, V>& node);
 
 // S(lo) for the elements lo..hi-1 of an array, elem(i) being the action of
 // element i: a right-nested chain of liftA2 ending in pure(finish), or for a
 // long array two halves joined by liftA2.
 template <class E, class T, class Elem>
-typename T::template In<ArrayBuilder<E>> traverseArray(const std::shared_ptr<T>& t, const Elem& elem,
+typename T::template In<ArrayBuilder<E>> traverseArray(const basis::detail::Shared<T>& t, const Elem& elem,
                                                        std::int64_t lo, std::int64_t hi) {
   using G = typename T::G;
   using Builder = ArrayBuilder<E>;
@@ -160,7 +159,7 @@ typename T::template In<ArrayBuilder<E>> traverseArray(const std::shared_ptr<T>&
 // The action of one key, hash h and pair p (a Leaf's, or one held in a
 // branch), as the Leaf it makes.
 template <class T, class K, class V>
-typename T::template In<typename T::Out> traverseLeaf(const std::shared_ptr<T>& t, Hash h, const L<K, V>& p) {
+typename T::template In<typename T::Out> traverseLeaf(const basis::detail::Shared<T>& t, Hash h, const L<K, V>& p) {
   using B = typename T::B;
   using W = typename T::W;
   return basis::Functor<typename T::G>::fmap(
@@ -168,7 +167,7 @@ typename T::template In<typename T::Out> traverseLeaf(const std::shared_ptr<T>& 
 }
 
 template <class T, class K, class V>
-typename T::template In<typename T::Out> traverseNode(const std::shared_ptr<T>& t, const HashMap<K, V>& node) {
+typename T::template In<typename T::Out> traverseNode(const basis::detail::Shared<T>& t, const HashMap<K, V>& node) {
   using G = typename T::G;
   using B = typename T::B;
   using W = typename T::W;
@@ -230,7 +229,7 @@ struct StoreAsItComes {
 template <class K, class V, class Act, class Store>
 auto traverseWalk(const HashMap<K, V>& m, Act act, Store store) {
   using T = detail::Traversal<K, V, Act, Store>;
-  auto t = std::make_shared<T>(T{std::move(act), std::move(store)});
+  auto t = basis::detail::makeShared<T>(T{std::move(act), std::move(store)});
   return detail::traverseNode(t, m);
 }
 

@@ -65,7 +65,7 @@ namespace detail {
 // Examines ys first at each position, as the list alignment does, and stops
 // as soon as ys ends (the rest of xs is never examined).
 template <class R, class Fn, class A, class B>
-basis::List<R> leftPadded(const std::shared_ptr<Fn>& f, const basis::List<A>& xs, const basis::List<B>& ys) {
+basis::List<R> leftPadded(const basis::detail::Shared<Fn>& f, const basis::List<A>& xs, const basis::List<B>& ys) {
   using basis::Lazy;
   using basis::List;
   return List<R>::lazy([f, xs, ys]() -> List<R> {
@@ -91,7 +91,7 @@ basis::List<R> leftPadded(const std::shared_ptr<Fn>& f, const basis::List<A>& xs
 template <class Fn, class A, class B>
 auto lpadZipWith(Fn f, const basis::List<A>& xs, const basis::List<B>& ys) {
   using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const std::optional<A>&, const B&>>;
-  return detail::leftPadded<R>(std::make_shared<Fn>(std::move(f)), xs, ys);
+  return detail::leftPadded<R>(basis::detail::makeShared<Fn>(std::move(f)), xs, ys);
 }
 
 // (optional x, y) for each y of ys.

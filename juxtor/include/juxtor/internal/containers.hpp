@@ -165,7 +165,7 @@ struct KeyedJuxtor {
     using T = These<A, B>;
     using R = basis::Mapped<Fn, T>;
     using basis::Lazy;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return mergeMaps<R>(
         m1, m2, [&fp](const K&, const Lazy<A>& x) { return Lazy<R>::defer([fp, x] { return R((*fp)(T::this_(x.force()))); }); },
         [&fp](const K&, const Lazy<B>& y) { return Lazy<R>::defer([fp, y] { return R((*fp)(T::that(y.force()))); }); },
@@ -205,7 +205,7 @@ struct KeyedZip {
   static M<basis::Mapped<Fn, A, B>> zipWith(Fn f, const M<A>& m1, const M<B>& m2) {
     using R = basis::Mapped<Fn, A, B>;
     using basis::Lazy;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return intersectMaps<R>(m1, m2, [&fp](const K&, const Lazy<A>& x, const Lazy<B>& y) {
       return Lazy<R>::defer([fp, x, y] { return R(basis::applyForced(*fp, x, y)); });
     });
@@ -219,7 +219,7 @@ struct KeyedZip {
   static auto izipWith(Fn f, const M<A>& m1, const M<B>& m2) {
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&, const A&, const B&>>;
     using basis::Lazy;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return intersectMaps<R>(m1, m2, [&fp](const K& k, const Lazy<A>& x, const Lazy<B>& y) {
       return Lazy<R>::defer([fp, k, x, y] { return R(basis::applyForced(*fp, k, x, y)); });
     });

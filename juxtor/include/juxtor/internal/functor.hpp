@@ -70,7 +70,7 @@ struct Juxtor<basis::ProductOf<F, G>> {
   }
   template <class Fn, class A, class B>
   static auto alignWith(Fn h, const detail::Prod<F, G, A>& p, const detail::Prod<F, G, B>& q) {
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::partwise<F, G, basis::Mapped<Fn, These<A, B>>>(
         [hp](const auto& x, const auto& y) { return Juxtor<F>::alignWith(*hp, x, y); },
         [hp](const auto& x, const auto& y) { return Juxtor<G>::alignWith(*hp, x, y); }, p, q);
@@ -110,7 +110,7 @@ struct Zip<basis::ProductOf<F, G>> {
   }
   template <class Fn, class A, class B>
   static auto zipWith(Fn h, const detail::Prod<F, G, A>& p, const detail::Prod<F, G, B>& q) {
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::partwise<F, G, basis::Mapped<Fn, A, B>>(
         [hp](const auto& x, const auto& y) { return Zip<F>::zipWith(*hp, x, y); },
         [hp](const auto& x, const auto& y) { return Zip<G>::zipWith(*hp, x, y); }, p, q);
@@ -153,7 +153,7 @@ struct JuxtorWithIndex<basis::ProductOf<F, G>> {
     using K = basis::Either<I, J>;
     using T = These<A, B>;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&, const T&>>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::partwise<F, G, R>(
         [hp](const auto& x, const auto& y) {
           return JuxtorWithIndex<F>::ialignWith([hp](const I& i, const T& t) { return R((*hp)(K(basis::Left<I>{i}), t)); },
@@ -175,7 +175,7 @@ struct ZipWithIndex<basis::ProductOf<F, G>> {
     using J = basis::index_of<G>;
     using K = basis::Either<I, J>;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&, const A&, const B&>>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::partwise<F, G, R>(
         [hp](const auto& x, const auto& y) {
           return ZipWithIndex<F>::izipWith(
@@ -197,7 +197,7 @@ struct RepeatWithIndex<basis::ProductOf<F, G>> {
     using J = basis::index_of<G>;
     using K = basis::Either<I, J>;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&>>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::deferredPair<F, G, R>(
         [hp] { return RepeatWithIndex<F>::irepeat([hp](const I& i) { return R((*hp)(K(basis::Left<I>{i}))); }); },
         [hp] { return RepeatWithIndex<G>::irepeat([hp](const J& j) { return R((*hp)(K(basis::Right<J>{j}))); }); });
@@ -223,7 +223,7 @@ struct Juxtor<basis::ComposeOf<F, G>> : JuxtorDefaults<basis::ComposeOf<F, G>> {
     using R = basis::Mapped<Fn, T>;
     using GA = basis::Apply<G, A>;
     using GB = basis::Apply<G, B>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     auto left = [hp](const A& a) { return R((*hp)(T::this_(a))); };
     auto right = [hp](const B& b) { return R((*hp)(T::that(b))); };
     auto inner = [hp, left, right](const These<GA, GB>& t) -> basis::Apply<G, R> {
@@ -250,7 +250,7 @@ struct Zip<basis::ComposeOf<F, G>> : ZipDefaults<basis::ComposeOf<F, G>> {
   template <class Fn, class A, class B>
   static auto zipWith(Fn h, const detail::Comp<F, G, A>& x, const detail::Comp<F, G, B>& y) {
     using R = basis::Mapped<Fn, A, B>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::Comp<F, G, R>{Zip<F>::zipWith(
         [hp](const basis::Apply<G, A>& ga, const basis::Apply<G, B>& gb) { return Zip<G>::zipWith(*hp, ga, gb); },
         x.value, y.value)};
@@ -275,7 +275,7 @@ struct Unzip<basis::ComposeOf<F, G>> : UnzipDefaults<basis::ComposeOf<F, G>> {
     using P = basis::Mapped<Fn, C>;
     using A = typename P::first_type;
     using B = typename P::second_type;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     auto r = Unzip<F>::unzipWith([hp](const basis::Apply<G, C>& gc) { return Unzip<G>::unzipWith(*hp, gc); }, x.value);
     return std::pair(detail::Comp<F, G, A>{std::move(r.first)}, detail::Comp<F, G, B>{std::move(r.second)});
   }
@@ -298,7 +298,7 @@ struct JuxtorWithIndex<basis::ComposeOf<F, G>> {
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&, const T&>>;
     using GA = basis::Apply<G, A>;
     using GB = basis::Apply<G, B>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     auto inner = [hp](const I& i, const These<GA, GB>& t) -> basis::Apply<G, R> {
       return t.fold(
           [&](const GA& ga) {
@@ -326,7 +326,7 @@ struct ZipWithIndex<basis::ComposeOf<F, G>> {
     using J = basis::index_of<G>;
     using K = std::pair<I, J>;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&, const A&, const B&>>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::Comp<F, G, R>{ZipWithIndex<F>::izipWith(
         [hp](const I& i, const basis::Apply<G, A>& ga, const basis::Apply<G, B>& gb) {
           return ZipWithIndex<G>::izipWith(
@@ -344,7 +344,7 @@ struct RepeatWithIndex<basis::ComposeOf<F, G>> {
     using J = basis::index_of<G>;
     using K = std::pair<I, J>;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const K&>>;
-    auto hp = std::make_shared<Fn>(std::move(h));
+    auto hp = basis::detail::makeShared<Fn>(std::move(h));
     return detail::Comp<F, G, R>{RepeatWithIndex<F>::irepeat([hp](const I& i) {
       return RepeatWithIndex<G>::irepeat([hp, i](const J& j) { return R((*hp)(K(i, j))); });
     })};

@@ -58,9 +58,20 @@ List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, cons
                        }));
 }
 
+// A function held in a Shared cell, called through it: every level of a walk
+// that starts from a shared function calls that one function object.
+template <class Fn>
+struct CallShared {
+  basis::detail::Shared<Fn> f;
+  template <class... Xs>
+  decltype(auto) operator()(Xs&&... xs) const {
+    return (*f)(std::forward<Xs>(xs)...);
+  }
+};
+
 template <class R, class Fn, class A, class B>
-List<R> alignLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  return alignLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
+List<R> alignLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  return alignLists<R>(basis::detail::SharedFn<CallShared<Fn>>(CallShared<Fn>{f}), xs, ys);
 }
 
 // The position-wise f(x, y) up to the shorter list, lazily: nothing is
@@ -80,8 +91,8 @@ List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const 
 }
 
 template <class R, class Fn, class A, class B>
-List<R> zipLists(const std::shared_ptr<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  return zipLists<R>(basis::detail::SharedFn<Fn>(f), xs, ys);
+List<R> zipLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  return zipLists<R>(basis::detail::SharedFn<CallShared<Fn>>(CallShared<Fn>{f}), xs, ys);
 }
 
 // (fst of a deferred pair of lists, snd of it), neither examined yet. The
@@ -98,7 +109,7 @@ std::pair<List<A>, List<B>> splitDeferred(const Lazy<std::pair<List<A>, List<B>>
 // evaluates f of its first element during the call; the rest is unzipped
 // once, when either side reads past the first element, and shared.
 template <class Fn, class C>
-auto unzipListWith(const std::shared_ptr<Fn>& f, const List<C>& xs) {
+auto unzipListWith(const basis::detail::Shared<Fn>& f, const List<C>& xs) {
   using P = basis::Mapped<Fn, C>;
   using A = typename P::first_type;
   using B = typename P::second_type;
@@ -169,7 +180,7 @@ struct Unzip<basis::ListTag> : UnzipDefaults<basis::ListTag> {
   // is unzipped once when read, shared by both sides.
   template <class Fn, class C>
   static auto unzipWith(Fn f, const basis::List<C>& xs) {
-    return detail::unzipListWith(std::make_shared<Fn>(std::move(f)), xs);
+    return detail::unzipListWith(basis::detail::makeShared<Fn>(std::move(f)), xs);
   }
 };
 
@@ -228,7 +239,7 @@ struct Unzip<basis::ZipListTag> : UnzipDefaults<basis::ZipListTag> {
     using A = typename P::first_type;
     using B = typename P::second_type;
     using Pair = std::pair<basis::List<A>, basis::List<B>>;
-    auto u = basis::Lazy<Pair>::defer([fp = std::make_shared<Fn>(std::move(f)), ys = xs.getZipList] {
+    auto u = basis::Lazy<Pair>::defer([fp = basis::detail::makeShared<Fn>(std::move(f)), ys = xs.getZipList] {
       return detail::unzipListWith(fp, ys);
     });
     auto [l, r] = detail::splitDeferred(u);
@@ -253,7 +264,7 @@ struct Juxtor<basis::NonEmptyTag> : JuxtorDefaults<basis::NonEmptyTag> {
   static basis::NonEmpty<basis::Mapped<Fn, These<A, B>>> alignWith(Fn f, const basis::NonEmpty<A>& a,
                                                                    const basis::NonEmpty<B>& b) {
     using R = basis::Mapped<Fn, These<A, B>>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return {basis::Lazy<R>::defer([fp, x = a.head, y = b.head] { return R((*fp)(basis::applyForced(&These<A, B>::these, x, y))); }),
             basis::List<R>::lazy([fp, xs = a.tail, ys = b.tail] { return detail::alignLists<R>(fp, xs, ys); })};
   }
@@ -265,7 +276,7 @@ struct Zip<basis::NonEmptyTag> : ZipDefaults<basis::NonEmptyTag> {
   static basis::NonEmpty<basis::Mapped<Fn, A, B>> zipWith(Fn f, const basis::NonEmpty<A>& a,
                                                           const basis::NonEmpty<B>& b) {
     using R = basis::Mapped<Fn, A, B>;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     return {basis::Lazy<R>::defer([fp, x = a.head, y = b.head] { return R(basis::applyForced(*fp, x, y)); }),
             detail::zipLists<R>(fp, a.tail, b.tail)};
   }
@@ -289,7 +300,7 @@ struct Unzip<basis::NonEmptyTag> : UnzipDefaults<basis::NonEmptyTag> {
     using P = basis::Mapped<Fn, C>;
     using A = typename P::first_type;
     using B = typename P::second_type;
-    auto fp = std::make_shared<Fn>(std::move(f));
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
     auto h = basis::Lazy<P>::defer([fp, x = xs.head] { return P((*fp)(x.force())); });
     basis::List<P> m = basis::Functor<basis::ListTag>::fmap([fp](const C& c) { return P((*fp)(c)); }, xs.tail);
     return std::pair(basis::NonEmpty<A>{basis::Lazy<A>::defer([h] { return h.force().first; }),
@@ -313,8 +324,8 @@ struct JuxtorWithIndex<basis::NonEmptyTag> {
     using I = std::int64_t;
     using T = These<A, B>;
     using R = basis::IMapped<Fn, I, T>;
-    auto fp = std::make_shared<Fn>(std::move(f));
-    auto id = std::make_shared<detail::Id>();
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
+    auto id = basis::detail::makeShared<detail::Id>();
     return basis::NonEmpty<R>{
         basis::Lazy<R>::defer([fp, x = a.head, y = b.head] { return R((*fp)(I{0}, basis::applyForced(&T::these, x, y))); }),
         basis::List<R>::lazy([fp, id, xs = a.tail, ys = b.tail] {
@@ -330,10 +341,10 @@ struct ZipWithIndex<basis::NonEmptyTag> {
   static auto izipWith(Fn f, const basis::NonEmpty<A>& a, const basis::NonEmpty<B>& b) {
     using I = std::int64_t;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const I&, const A&, const B&>>;
-    auto fp = std::make_shared<Fn>(std::move(f));
-    auto step = std::make_shared<std::function<R(const I&, const std::pair<A, B>&)>>(
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
+    auto step = basis::detail::makeShared<std::function<R(const I&, const std::pair<A, B>&)>>(
         [fp](const I& i, const std::pair<A, B>& p) { return R((*fp)(i, p.first, p.second)); });
-    auto pair = std::make_shared<detail::MakePair>();
+    auto pair = basis::detail::makeShared<detail::MakePair>();
     return basis::NonEmpty<R>{
         basis::Lazy<R>::defer([fp, x = a.head, y = b.head] { return R(basis::applyForced(*fp, I{0}, x, y)); }),
         basis::List<R>::lazy([step, pair, xs = a.tail, ys = b.tail] {
@@ -350,8 +361,8 @@ struct RepeatWithIndex<basis::NonEmptyTag> {
   static auto irepeat(Fn f) {
     using I = std::int64_t;
     using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const I&>>;
-    auto fp = std::make_shared<Fn>(std::move(f));
-    auto at = std::make_shared<std::function<R(const I&, const basis::Unit&)>>(
+    auto fp = basis::detail::makeShared<Fn>(std::move(f));
+    auto at = basis::detail::makeShared<std::function<R(const I&, const basis::Unit&)>>(
         [fp](const I& i, const basis::Unit&) { return R((*fp)(i)); });
     return basis::NonEmpty<R>{basis::Lazy<R>::defer([fp] { return R((*fp)(I{0})); }),
                               basis::FunctorWithIndex<basis::ListTag>::from(
@@ -367,14 +378,14 @@ struct RepeatWithIndex<basis::NonEmptyTag> {
 namespace detail {
 
 template <class R, class Fn, class A, class B>
-basis::Tree<R> alignTrees(const std::shared_ptr<Fn>& f, const basis::Tree<A>& s, const basis::Tree<B>& t) {
+basis::Tree<R> alignTrees(const basis::detail::Shared<Fn>& f, const basis::Tree<A>& s, const basis::Tree<B>& t) {
   using T = These<A, B>;
   using basis::Tree;
   auto label = Lazy<R>::defer([f, x = s.rootLabelLazy(), y = t.rootLabelLazy()] {
     return R((*f)(basis::applyForced(&T::these, x, y)));
   });
   auto children = List<Tree<R>>::lazy([f, cs = s.subForest(), ct = t.subForest()] {
-    auto pairUp = std::make_shared<std::function<Tree<R>(const These<Tree<A>, Tree<B>>&)>>(
+    auto pairUp = basis::detail::makeShared<std::function<Tree<R>(const These<Tree<A>, Tree<B>>&)>>(
         [f](const These<Tree<A>, Tree<B>>& e) {
           return e.fold(
               [&](const Tree<A>& u) {
@@ -391,10 +402,10 @@ basis::Tree<R> alignTrees(const std::shared_ptr<Fn>& f, const basis::Tree<A>& s,
 }
 
 template <class R, class Fn, class A, class B>
-basis::Tree<R> zipTrees(const std::shared_ptr<Fn>& f, const basis::Tree<A>& s, const basis::Tree<B>& t) {
+basis::Tree<R> zipTrees(const basis::detail::Shared<Fn>& f, const basis::Tree<A>& s, const basis::Tree<B>& t) {
   using basis::Tree;
   auto label = Lazy<R>::defer([f, x = s.rootLabelLazy(), y = t.rootLabelLazy()] { return R(basis::applyForced(*f, x, y)); });
-  auto pairUp = std::make_shared<std::function<Tree<R>(const Tree<A>&, const Tree<B>&)>>(
+  auto pairUp = basis::detail::makeShared<std::function<Tree<R>(const Tree<A>&, const Tree<B>&)>>(
       [f](const Tree<A>& u, const Tree<B>& v) { return zipTrees<R>(f, u, v); });
   return Tree<R>::node(std::move(label), zipLists<Tree<R>>(pairUp, s.subForest(), t.subForest()));
 }
@@ -410,12 +421,12 @@ template <class Fn, class C>
 using SplitTrees = std::pair<basis::Tree<typename Split<Fn, C>::A>, basis::Tree<typename Split<Fn, C>::B>>;
 
 template <class Fn, class C>
-SplitTrees<Fn, C> unzipTree(const std::shared_ptr<Fn>& f, const basis::Tree<C>& t);
+SplitTrees<Fn, C> unzipTree(const basis::detail::Shared<Fn>& f, const basis::Tree<C>& t);
 
 // The two forests of an unzipped child list: examines the list and each
 // subtree's root as it goes; the rest is deferred and shared.
 template <class Fn, class C>
-auto unzipForest(const std::shared_ptr<Fn>& f, const List<basis::Tree<C>>& ts) {
+auto unzipForest(const basis::detail::Shared<Fn>& f, const List<basis::Tree<C>>& ts) {
   using P = basis::Mapped<Fn, C>;
   using A = typename P::first_type;
   using B = typename P::second_type;
@@ -430,7 +441,7 @@ auto unzipForest(const std::shared_ptr<Fn>& f, const List<basis::Tree<C>>& ts) {
 }
 
 template <class Fn, class C>
-SplitTrees<Fn, C> unzipTree(const std::shared_ptr<Fn>& f, const basis::Tree<C>& t) {
+SplitTrees<Fn, C> unzipTree(const basis::detail::Shared<Fn>& f, const basis::Tree<C>& t) {
   using P = basis::Mapped<Fn, C>;
   using A = typename P::first_type;
   using B = typename P::second_type;
@@ -449,7 +460,7 @@ struct Juxtor<basis::TreeTag> : JuxtorDefaults<basis::TreeTag> {
   template <class Fn, class A, class B>
   static basis::Tree<basis::Mapped<Fn, These<A, B>>> alignWith(Fn f, const basis::Tree<A>& s,
                                                                const basis::Tree<B>& t) {
-    return detail::alignTrees<basis::Mapped<Fn, These<A, B>>>(std::make_shared<Fn>(std::move(f)), s, t);
+    return detail::alignTrees<basis::Mapped<Fn, These<A, B>>>(basis::detail::makeShared<Fn>(std::move(f)), s, t);
   }
 };
 
@@ -457,7 +468,7 @@ template <>
 struct Zip<basis::TreeTag> : ZipDefaults<basis::TreeTag> {
   template <class Fn, class A, class B>
   static basis::Tree<basis::Mapped<Fn, A, B>> zipWith(Fn f, const basis::Tree<A>& s, const basis::Tree<B>& t) {
-    return detail::zipTrees<basis::Mapped<Fn, A, B>>(std::make_shared<Fn>(std::move(f)), s, t);
+    return detail::zipTrees<basis::Mapped<Fn, A, B>>(basis::detail::makeShared<Fn>(std::move(f)), s, t);
   }
 };
 
@@ -476,7 +487,7 @@ struct Unzip<basis::TreeTag> : UnzipDefaults<basis::TreeTag> {
   // Two trees of t's shape; f runs at most once per label.
   template <class Fn, class C>
   static auto unzipWith(Fn f, const basis::Tree<C>& t) {
-    return detail::unzipTree(std::make_shared<Fn>(std::move(f)), t);
+    return detail::unzipTree(basis::detail::makeShared<Fn>(std::move(f)), t);
   }
 };
 

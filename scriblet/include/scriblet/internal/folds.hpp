@@ -20,7 +20,6 @@
 #include <exception>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -146,12 +145,12 @@ A foldlStrictFrom(F& f, A acc, const ShortText& t, std::size_t from) {
 // The lazy right fold at byte offset o < n: step(c, rest) with the rest of
 // the walk deferred; `last` closes the walk after the final character.
 template <class B, class F, class Last>
-B foldrLazyAt(const std::shared_ptr<F>& f, const ShortText& t, std::size_t o, const Last& last) {
+B foldrLazyAt(const basis::detail::SharedFn<F>& f, const ShortText& t, std::size_t o, const Last& last) {
   const Step s = stepForward(t.data(), t.size(), o);
   if (s.next >= t.size()) return last(s.cp);
   basis::Lazy<B> rest = basis::Lazy<B>::defer(
       [f, t, next = s.next, last]() -> B { return foldrLazyAt<B>(f, t, next, last); });
-  return std::invoke(*f, cp2ch(s.cp), std::as_const(rest));
+  return f(cp2ch(s.cp), std::as_const(rest));
 }
 
 // Offset of the first character failing p, or n.
@@ -239,9 +238,9 @@ template <class A, class F>
 basis::Lazy<A> foldrDeferred(F step, basis::Lazy<A> z, const ShortText& t) {
   if (t.size() == 0) return z;
   if constexpr (takesLazyAt<F, 1>()) {
-    auto f = std::make_shared<F>(std::move(step));
+    const basis::detail::SharedFn<F> f(std::move(step));
     return basis::Lazy<A>::defer([f, z, t]() -> A {
-      auto last = [f, z](std::uint32_t c) -> A { return std::invoke(*f, cp2ch(c), z); };
+      auto last = [f, z](std::uint32_t c) -> A { return f(cp2ch(c), z); };
       return foldrLazyAt<A>(f, t, 0, last);
     });
   } else {
@@ -280,7 +279,7 @@ template <class F>
 char32_t foldr1(F step, const ShortText& t) {
   if (t.size() == 0) detail::raise(detail::ErrorSite::Foldr1);
   if constexpr (detail::takesLazyAt<F, 1>()) {
-    auto f = std::make_shared<F>(std::move(step));
+    const basis::detail::SharedFn<F> f(std::move(step));
     auto last = [](std::uint32_t c) -> char32_t { return cp2ch(c); };
     return detail::foldrLazyAt<char32_t>(f, t, 0, last);
   } else {

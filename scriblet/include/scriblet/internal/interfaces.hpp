@@ -124,13 +124,9 @@ struct basis::Show<scriblet::ShortText> : basis::ShowDefaults<scriblet::ShortTex
 // surrogate escape is stored as U+FFFD, so the result is always UTF-8.
 template <>
 struct basis::Read<scriblet::ShortText> : basis::ReadDefaults<scriblet::ShortText> {
-  static basis::Parses<scriblet::ShortText> readsPrec(int d, std::string_view in) {
-    basis::Parses<scriblet::ShortText> out;
-    for (auto& [chars, rest] : basis::Read<std::u32string>::readsPrec(d, in)) {
-      out.emplace_back(scriblet::fromString(chars), rest);
-    }
-    return out;
-  }
+  // The parses of in, each with the rest of the input; linear in the text
+  // examined.
+  SCRIBLET_API static basis::Parses<scriblet::ShortText> readsPrec(int d, std::string_view in);
 };
 
 // A text holds nothing deferred: evaluating it deeply does nothing more.
@@ -143,11 +139,8 @@ struct basis::NFData<scriblet::ShortText> {
 // library's internal module applied to a string literal of the characters.
 template <>
 struct basis::Lift<scriblet::ShortText> : basis::LiftDefaults<scriblet::ShortText> {
-  static basis::expr::Exp lift(const scriblet::ShortText& t) {
-    return basis::expr::AppE(
-        basis::expr::VarE(basis::expr::mkNameG_v(scriblet::kPackage, "Data.Scriblet.Internal", "fromString")),
-        basis::liftString(scriblet::toString(t)));
-  }
+  // The expression; O(n).
+  SCRIBLET_API static basis::expr::Exp lift(const scriblet::ShortText& t);
 };
 
 // Byte concatenation.

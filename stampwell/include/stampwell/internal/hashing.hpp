@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>  // std::hash, declared here as in <functional>
 
 #include <basis/hashable.hpp>
 

@@ -3,14 +3,14 @@
 // words (std::mt19937_64, or KernelEntropy for the operating system's
 // entropy): two draws per UUID, the first giving bytes 0-7 and the second
 // bytes 8-15, then the version (4) and the variant (bits 1 0) stamped as
-// `buildFromBytes` stamps them.
+// `buildFromBytes` stamps them. The engines are the caller's to include
+// (<random>).
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <random>  // std::mt19937_64 and the other engines a caller draws from
 #include <ranges>
 #include <type_traits>
 #include <utility>
