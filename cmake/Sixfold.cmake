@@ -144,6 +144,14 @@ function(sixfold_tests name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_tests PRIVATE ${name}::${name} ${ARG_LIBS}
     GTest::gtest GTest::gtest_main rapidcheck rapidcheck_gtest)
+  # GoogleTest and RapidCheck, which every batch includes, parsed once per
+  # program instead of once per batch.
+  if(SIXFOLD_TEST_PCH)
+    target_precompile_headers(${name}_tests PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>
+      $<$<COMPILE_LANGUAGE:CXX>:<rapidcheck.h$<ANGLE-R>>
+      $<$<COMPILE_LANGUAGE:CXX>:<rapidcheck/gtest.h$<ANGLE-R>>)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     PROPERTIES LABELS ${name})

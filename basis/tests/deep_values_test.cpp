@@ -149,21 +149,19 @@ struct MapTrees {
   }
 };
 
-TEST(DeepValues, ListNestedInItsElementsWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<ListTrees>()), "");
-}
+// A test per operation of each type, so that the operations run side by side.
+class DeepValues : public testing::TestWithParam<depth_check::Case> {};
 
-TEST(DeepValues, VectorNestedInItsElementsWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<VectorTrees>()), "");
-}
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
 
-TEST(DeepValues, SequenceNestedInItsElementsWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<SeqTrees>()), "");
-}
-
-TEST(DeepValues, OrderedMapNestedInItsValuesWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<MapTrees>()), "");
-}
+INSTANTIATE_TEST_SUITE_P(ListNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<ListTrees>()),
+                         depth_check::CaseName());
+INSTANTIATE_TEST_SUITE_P(VectorNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<VectorTrees>()),
+                         depth_check::CaseName());
+INSTANTIATE_TEST_SUITE_P(SequenceNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<SeqTrees>()),
+                         depth_check::CaseName());
+INSTANTIATE_TEST_SUITE_P(OrderedMapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::cases<MapTrees>()),
+                         depth_check::CaseName());
 
 }  // namespace
 }  // namespace deep_values_test

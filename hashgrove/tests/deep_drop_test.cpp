@@ -123,12 +123,12 @@ ListTree listChain(std::int64_t depth, MarkerRef bottom) {
 
 struct Kind {
   const char* id;
-  std::function<std::string(deep_drop::Place)> failures;
+  std::function<std::string(depth_check::Stack)> failures;
 };
 
 template <class Build>
 Kind kind(const char* id, Build build) {
-  return {id, [build](deep_drop::Place place) { return deep_drop::failures(build, kDepth, place, kSeconds); }};
+  return {id, [build](depth_check::Stack stack) { return deep_drop::failures(build, kDepth, stack, kSeconds); }};
 }
 
 const std::vector<Kind>& kinds() {
@@ -139,18 +139,18 @@ const std::vector<Kind>& kinds() {
   return all;
 }
 
-class DeepDrop : public testing::TestWithParam<std::tuple<std::size_t, deep_drop::Place>> {};
+class DeepDrop : public testing::TestWithParam<std::tuple<std::size_t, depth_check::Stack>> {};
 
 TEST_P(DeepDrop, AMillionLevelsAreFreedWithTheirCopy) {
-  const auto [k, place] = GetParam();
-  EXPECT_EQ(kinds()[k].failures(place), "");
+  const auto [k, stack] = GetParam();
+  EXPECT_EQ(kinds()[k].failures(stack), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, DeepDrop,
     testing::Combine(testing::Range(std::size_t{0}, std::size_t{5}),
-                     testing::Values(deep_drop::Place::MainThread, deep_drop::Place::SmallThread)),
-    [](const testing::TestParamInfo<std::tuple<std::size_t, deep_drop::Place>>& info) {
+                     testing::Values(depth_check::Stack::Default, depth_check::Stack::Small)),
+    [](const testing::TestParamInfo<std::tuple<std::size_t, depth_check::Stack>>& info) {
       return std::string(kinds()[std::get<0>(info.param)].id) + deep_drop::id(std::get<1>(info.param));
     });
 

@@ -141,13 +141,15 @@ struct SetNodes {
   static constexpr std::string_view close = "])";
 };
 
-TEST(DeepValues, MapNestedInItsValuesWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<MapTrees>()), "");
-}
+// A test per operation of each type, so that the operations run side by side.
+class DeepValues : public testing::TestWithParam<depth_check::Case> {};
 
-TEST(DeepValues, SetNestedInItsElementsWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<SetNodes>()), "");
-}
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
+
+INSTANTIATE_TEST_SUITE_P(MapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::cases<MapTrees>()),
+                         depth_check::CaseName());
+INSTANTIATE_TEST_SUITE_P(SetNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<SetNodes>()),
+                         depth_check::CaseName());
 
 }  // namespace
 }  // namespace deep_values_test

@@ -38,11 +38,11 @@ Tree fixChain(std::int64_t depth, MarkerRef bottom) {
 }
 
 TEST(DeepMapDrop, AFixOfMapsAMillionLevelsDeepIsFreedWithItsCopyOnTheMainThread) {
-  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, deep_drop::Place::MainThread, 120), "");
+  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, depth_check::Stack::Default, 120), "");
 }
 
 TEST(DeepMapDrop, AFixOfMapsAMillionLevelsDeepIsFreedWithItsCopyOnA256KiBThread) {
-  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, deep_drop::Place::SmallThread, 120), "");
+  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, depth_check::Stack::Small, 120), "");
 }
 
 }  // namespace

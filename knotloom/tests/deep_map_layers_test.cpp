@@ -77,9 +77,13 @@ struct MapLayers {
   static constexpr std::string_view close = ")])";
 };
 
-TEST(DeepMapLayers, FixOfMapLayersWalksAtAnyDepth) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(deep_values::cases<MapLayers>()), "");
-}
+// A test per operation, so that the operations run side by side.
+class DeepValues : public testing::TestWithParam<depth_check::Case> {};
+
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
+
+INSTANTIATE_TEST_SUITE_P(FixOfMapLayers, DeepValues, testing::ValuesIn(deep_values::cases<MapLayers>()),
+                         depth_check::CaseName());
 
 // A spine of `depth` nodes, each with a leaf on the left and the rest on the
 // right, under one leaf at the bottom.

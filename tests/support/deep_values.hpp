@@ -20,8 +20,6 @@
 // destroyed: a child ends without dropping them (dropping is tested
 // elsewhere).
 
-#include <unistd.h>
-
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -71,22 +69,16 @@ inline std::string repeat(std::string_view s, std::int64_t n) {
   return out;
 }
 
-// Ends a child that has not finished in time.
-inline depth_check::Check watched(depth_check::Check check) {
-  return [check = std::move(check)] {
-    alarm(600);
-    return check();
-  };
-}
-
-// The checks of every operation Shape's type has, at `depth` levels.
+// The checks of every operation Shape's type has, at `depth` levels, a row
+// per operation named after it: a test parameterised by the rows
+// (testing::ValuesIn, depth_check::CaseName) runs each operation on its own.
 template <class Shape>
 std::vector<depth_check::Case> cases(std::int64_t depth = kDepth) {
   using T = typename Shape::T;
   std::vector<depth_check::Case> out;
-  auto add = [&out](const char* name, depth_check::Check check) { out.push_back({name, watched(std::move(check))}); };
+  auto add = [&out](const char* name, depth_check::Check check) { out.push_back({name, depth_check::watched(600, std::move(check))}); };
   if constexpr (std::equality_comparable<T>) {
-    add("==", [depth]() -> std::string {
+    add("equality", [depth]() -> std::string {
       const T& a = build<Shape>(depth);
       const T& b = build<Shape>(depth);
       if (!(a == b)) return "two equal values compare unequal";

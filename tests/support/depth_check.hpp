@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,7 +77,8 @@ inline std::string readAll(int fd) {
 }  // namespace detail
 
 // Runs `check` in a forked child on the chosen stack; returns its report, or
-// the signal or exit status that ended the child.
+// the signal or exit status that ended the child (SIGALRM: a watchdog's, see
+// `watched`).
 inline std::string isolated(Stack stack, const Check& check) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
@@ -103,17 +105,40 @@ inline std::string isolated(Stack stack, const Check& check) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return std::string("killed by signal ") + strsignal(WTERMSIG(status));
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by signal ") + strsignal(WTERMSIG(status)) +
+           (WTERMSIG(status) == SIGALRM ? " (watchdog)" : "");
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && report.empty()) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
   }
   return report;
 }
 
+// `check`, ending the child that runs it if it has not finished within
+// `seconds`.
+inline Check watched(unsigned seconds, Check check) {
+  return [seconds, check = std::move(check)] {
+    alarm(seconds);
+    return check();
+  };
+}
+
 // A table row: a name and the check to run at depth.
 struct Case {
   const char* name;
   Check check;
+};
+
+// A row prints as its name (in a test parameterised by rows).
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Names a parameterised test after its row (the name is an identifier).
+struct CaseName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return info.param.name;
+  }
 };
 
 // Runs every case isolated on each stack; what failed, a line per case and

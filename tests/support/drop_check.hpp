@@ -28,16 +28,19 @@
 
 namespace drop_check {
 
-// Writes 'F' to the case's pipe when destroyed: a chain's bottom holds the
-// only one (through shared_ptr copies).
+// Writes 'F' to the case's pipe (or counts itself in `*frees`) when
+// destroyed: a chain's bottom holds the only one (through shared_ptr copies).
 struct Marker {
   explicit Marker(int out) : fd(out) {}
+  explicit Marker(std::int64_t* count) : frees(count) {}
   Marker(const Marker&) = delete;
   Marker& operator=(const Marker&) = delete;
-  int fd;
+  int fd = -1;
+  std::int64_t* frees = nullptr;
   ~Marker() {
     const char c = 'F';
     if (fd >= 0) (void)!write(fd, &c, 1);
+    if (frees != nullptr) ++*frees;
   }
 };
 using MarkerRef = std::shared_ptr<Marker>;
