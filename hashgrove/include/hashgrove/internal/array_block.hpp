@@ -20,7 +20,7 @@
 // than its count) instead of touching memory outside a block. The trie walks
 // use the unchecked forms in `array::detail`, which assert in debug builds.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <bit>
 #include <atomic>
 #include <cassert>
@@ -29,7 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
