@@ -1,4 +1,5 @@
 #include "scriblet/internal/interfaces.hpp"
+#include "scriblet/internal/text_interfaces.hpp"
 
 #include <basis/error.hpp>
 
@@ -25,6 +26,8 @@ std::string formatArg(const ShortText& t, const FieldFormat& format) {
   if (format.leftAdjust) out.append(pad, ' ');
   return out;
 }
+
+std::ostream& operator<<(std::ostream& out, const ShortText& t) { return basis::writeField(out, t.bytes()); }
 
 std::pair<FieldFormat, std::u32string> parseFormat(const ShortText&, std::u32string_view format) {
   if (format.empty()) throw basis::ErrorCall("printf: formatting string ended prematurely");

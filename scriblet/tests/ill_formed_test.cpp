@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scriblet/partial.hpp"
+#include "scriblet/interfaces.hpp"
 #include "scriblet/scriblet.hpp"
 #include "test_util.hpp"
 

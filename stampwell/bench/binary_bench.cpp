@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "stampwell/stampwell.hpp"
+#include "stampwell/interfaces.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "stampwell/stampwell.hpp"
+#include "stampwell/interfaces.hpp"
 
 namespace stampwell::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "scriblet/export.h"
-#include "scriblet/internal.hpp"
+#include "scriblet/internal/core.hpp"
 
 namespace scriblet::partial {
 
