@@ -1,6 +1,6 @@
 // stampwell: UUIDs as values. Parse a text, look at its fields, draw a random
 // version-4 UUID, and use UUIDs as keys.
-#include <stampwell/interfaces.hpp>
+#include <stampwell/stampwell.hpp>
 
 #include <iostream>
 #include <random>

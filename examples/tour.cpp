@@ -8,8 +8,8 @@
 #include <juxtor/juxtor.hpp>
 #include <knotloom/knotloom.hpp>
 #include <scriblet/scan.h>
-#include <scriblet/interfaces.hpp>
-#include <stampwell/interfaces.hpp>
+#include <scriblet/scriblet.hpp>
+#include <stampwell/stampwell.hpp>
 #include <tandemory/functor/rep.hpp>
 #include <tandemory/monad/representable/state.hpp>
 

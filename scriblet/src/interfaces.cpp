@@ -1,5 +1,4 @@
 #include "scriblet/internal/interfaces.hpp"
-#include "scriblet/internal/text_interfaces.hpp"
 
 #include <basis/error.hpp>
 
@@ -26,8 +25,6 @@ std::string formatArg(const ShortText& t, const FieldFormat& format) {
   if (format.leftAdjust) out.append(pad, ' ');
   return out;
 }
-
-std::ostream& operator<<(std::ostream& out, const ShortText& t) { return basis::writeField(out, t.bytes()); }
 
 std::pair<FieldFormat, std::u32string> parseFormat(const ShortText&, std::u32string_view format) {
   if (format.empty()) throw basis::ErrorCall("printf: formatting string ended prematurely");

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "scriblet/partial.hpp"
-#include "scriblet/interfaces.hpp"
 #include "scriblet/scriblet.hpp"
 #include "test_util.hpp"
 

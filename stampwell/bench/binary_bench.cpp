@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "stampwell/interfaces.hpp"
+#include "stampwell/stampwell.hpp"
 
 namespace {
 

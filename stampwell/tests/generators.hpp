@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "stampwell/interfaces.hpp"
+#include "stampwell/stampwell.hpp"
 
 namespace stampwell::testing {
 

@@ -20,7 +20,7 @@
 #include <hashgrove/set.hpp>
 #include <juxtor/juxtor.hpp>
 #include <knotloom/knotloom.hpp>
-#include <stampwell/interfaces.hpp>
+#include <stampwell/stampwell.hpp>
 
 namespace {
 

@@ -11,4 +11,3 @@
 #include "scriblet/internal/interfaces.hpp"
 #include "scriblet/internal/short_text.hpp"
 #include "scriblet/internal/slicing.hpp"
-#include "scriblet/internal/text_interfaces.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "scriblet/export.h"
-#include "scriblet/internal/core.hpp"
+#include "scriblet/internal.hpp"
 
 namespace scriblet::partial {
 

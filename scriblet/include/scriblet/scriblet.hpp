@@ -1,8 +1,7 @@
 #pragma once
-// scriblet: compact immutable UTF-8 text. The module Data.Scriblet, with
-// scriblet/partial.hpp (the partial operations) included; the text form,
-// parser, binary form, expression and generic view are in
-// scriblet/interfaces.hpp, the umbrella header, which includes this one.
+// scriblet: compact immutable UTF-8 text. The library's umbrella header:
+// the module Data.Scriblet, with scriblet/partial.hpp (the partial
+// operations) included.
 //
 // A ShortText is its well-formed UTF-8 bytes in one reference-counted block.
 // Operations count and index in code points, never build a list of
@@ -60,17 +59,14 @@
 //     basis::TextEncoding, raising as it decides.
 //   formatArg(t, format), parseFormat(t, ...): t as a printf string argument;
 //     throw basis::ErrorCall for a bad format.
+//   shortTextDataType(), packConstr(): the generic description.
 //   os << t: the bytes as one formatted field.
-// The interfaces here: basis::Semigroup and basis::Monoid (concatenation),
+// The interfaces: basis::Show and basis::Read (those of the string of its
+// characters), basis::Semigroup and basis::Monoid (concatenation),
 // basis::Hashable and std::hash (of the bytes; a std::string_view probe
-// finds a text key), basis::NFData.
-//
-// From scriblet/interfaces.hpp: basis::Show and basis::Read (those of the
-// string of its characters), basis::Binary (the length, then the bytes; a
-// stream that is not UTF-8 fails to decode), basis::Lift (`fromString
-// "..."`), basis::Data and basis::generic::Typeable (one constructor
-// "fromString"), and shortTextDataType(), packConstr(): the generic
-// description.
+// finds a text key), basis::NFData, basis::Binary (the length, then the
+// bytes; a stream that is not UTF-8 fails to decode), basis::Lift,
+// basis::Data and basis::generic::Typeable.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,14 +76,7 @@
 #include <string_view>
 #include <utility>
 
-#include "scriblet/internal/building.hpp"
-#include "scriblet/internal/conversions.hpp"
-#include "scriblet/internal/core.hpp"
-#include "scriblet/internal/errors.hpp"
-#include "scriblet/internal/folds.hpp"
-#include "scriblet/internal/interfaces.hpp"
-#include "scriblet/internal/short_text.hpp"
-#include "scriblet/internal/slicing.hpp"
+#include "scriblet/internal.hpp"
 #include "scriblet/partial.hpp"
 
 namespace scriblet {

@@ -65,17 +65,11 @@
 //   sizeOf(u), alignment(u); peekByteOff(p, d), pokeByteOff(p, d, u);
 //   peekElemOff(p, i), pokeElemOff(p, i, u) (at p + 16 i); peek(p), poke(p, u).
 //
-// basis::Hashable and std::hash (the four 32-bit words mixed in order) and
-// basis::NFData (nothing to force) are here. The text form and parser
-// (basis::Show, basis::Read, also of UnpackedUUID's record form), the binary
-// form (basis::Binary), the expression (basis::Lift) and the generic
-// representation (basis::Data) are in stampwell/interfaces.hpp, which
-// includes this header; stampwell/internal.hpp is the whole module.
+// The interfaces (specialisations of basis's): basis::Show and basis::Read
+// (the canonical text; the record form «UnpackedUUID {time_low = ...}» for
+// UnpackedUUID), basis::Binary (two big-endian words, 16 bytes),
+// basis::Hashable and std::hash (the words mixed), basis::NFData (nothing to
+// force), basis::Lift (the expression `UUID first second`) and basis::Data
+// (an atomic value named by its canonical text).
 
-#include "stampwell/internal/builder.hpp"
-#include "stampwell/internal/canonical_text.hpp"
-#include "stampwell/internal/deep_evaluation.hpp"
-#include "stampwell/internal/hashing.hpp"
-#include "stampwell/internal/memory_layout.hpp"
-#include "stampwell/internal/random.hpp"
-#include "stampwell/internal/representation.hpp"
+#include "stampwell/internal.hpp"

@@ -1,15 +1,17 @@
 #pragma once
-// The standard interfaces of ShortText that holding, combining and hashing
-// texts need: concatenation as semigroup and monoid, hashing of its bytes,
-// deep evaluation, list and string-literal conversions, formatted printing,
-// and std::hash / operator<< for the standard library. The text form and
-// parser, the expression and the generic view are in
-// scriblet/internal/text_interfaces.hpp, the binary form in
-// scriblet/internal/binary.hpp.
+// The standard interfaces of ShortText: text form and parser (those of the
+// string of its characters), concatenation as semigroup and monoid, hashing
+// of its bytes, deep evaluation, the expression that rebuilds it, list and string-literal conversions, formatted printing, the
+// generic view (one constructor "fromString" holding the characters), and
+// std::hash / operator<< for the standard library.
 
+#include <basis/generic.hpp>
 #include <basis/hashable.hpp>
+#include <basis/lift.hpp>
 #include <basis/nfdata.hpp>
+#include <basis/read.hpp>
 #include <basis/semigroup.hpp>
+#include <basis/show.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -96,17 +98,49 @@ SCRIBLET_API std::string formatArg(const ShortText& t, const FieldFormat& format
 SCRIBLET_API std::pair<FieldFormat, std::u32string> parseFormat(const ShortText& t,
                                                                 std::u32string_view format);
 
+// ---- Generic view -------------------------------------------------------------
+
+// The description of the type: "Data.Scriblet", algebraic, one constructor.
+SCRIBLET_API const basis::generic::DataType& shortTextDataType();
+// Its constructor "fromString" (prefix, no field names).
+SCRIBLET_API const basis::generic::Constr& packConstr();
+
 // Prints the text's UTF-8 bytes as they stand, as one field, as `out <<
 // std::string` does: the width, fill and adjustment set on out apply to the
 // whole text once (counted in bytes), and the width is reset.
-SCRIBLET_API std::ostream& operator<<(std::ostream& out, const ShortText& t);
+inline std::ostream& operator<<(std::ostream& out, const ShortText& t) { return basis::writeField(out, t.bytes()); }
 
 }  // namespace scriblet
+
+// The text form of a text is the string literal of its characters.
+template <>
+struct basis::Show<scriblet::ShortText> : basis::ShowDefaults<scriblet::ShortText> {
+  static void showsPrec(int, const scriblet::ShortText& t, std::string& out) {
+    basis::showUtf8StringLiteral(t.bytes(), out);
+  }
+};
+
+// Reads what a string reads (a string literal, in any parentheses); a
+// surrogate escape is stored as U+FFFD, so the result is always UTF-8.
+template <>
+struct basis::Read<scriblet::ShortText> : basis::ReadDefaults<scriblet::ShortText> {
+  // The parses of in, each with the rest of the input; linear in the text
+  // examined.
+  SCRIBLET_API static basis::Parses<scriblet::ShortText> readsPrec(int d, std::string_view in);
+};
 
 // A text holds nothing deferred: evaluating it deeply does nothing more.
 template <>
 struct basis::NFData<scriblet::ShortText> {
   static void rnf(const scriblet::ShortText&) noexcept {}
+};
+
+// The expression `fromString "..."`: the global variable fromString of the
+// library's internal module applied to a string literal of the characters.
+template <>
+struct basis::Lift<scriblet::ShortText> : basis::LiftDefaults<scriblet::ShortText> {
+  // The expression; O(n).
+  SCRIBLET_API static basis::expr::Exp lift(const scriblet::ShortText& t);
 };
 
 // Byte concatenation.
@@ -167,4 +201,35 @@ struct std::hash<scriblet::ShortText> {
   std::size_t operator()(const scriblet::ShortText& t) const noexcept {
     return static_cast<std::size_t>(basis::Hashable<scriblet::ShortText>::hash(t));
   }
+};
+
+template <>
+struct basis::generic::Typeable<scriblet::ShortText> {
+  static basis::generic::TypeRep typeRep() {
+    return basis::generic::mkTyConApp("ShortText", "Data.Scriblet.Internal");
+  }
+};
+
+// The generic view: one constructor, "fromString", whose single child is the
+// text's characters.
+template <>
+struct basis::Data<scriblet::ShortText> : basis::DataDefaults<scriblet::ShortText> {
+  static basis::generic::DataType dataTypeOf(const scriblet::ShortText&) {
+    return scriblet::shortTextDataType();
+  }
+  static basis::generic::Constr toConstr(const scriblet::ShortText&) { return scriblet::packConstr(); }
+  static std::tuple<std::u32string> fields(const scriblet::ShortText& t) {
+    return {scriblet::toString(t)};
+  }
+  static scriblet::ShortText fromFields(std::u32string chars) { return scriblet::fromString(chars); }
+  // Rebuilds a text through fromString for the constructor of index 1.
+  // Throws basis::ErrorCall "gunfold" for another index, and the generic
+  // library's own error for a constructor of a non-algebraic type.
+  template <class K, class Z>
+  static auto gunfold(K&& k, Z&& z, const basis::generic::Constr& c) {
+    if (c.constrIndex() != 1) scriblet::detail::raise(scriblet::detail::ErrorSite::Gunfold);
+    return gunfoldWith(k, z);
+  }
+  static std::nullopt_t dataCast1() noexcept { return std::nullopt; }
+  static std::nullopt_t dataCast2() noexcept { return std::nullopt; }
 };
