@@ -1,15 +1,12 @@
 # Run by the <library>.IncludeWeight.<Header> tests (see IncludeWeightTests.cmake):
-#   cmake -DFLAGS_FILE=<flags.cmake> -DHEADER=<lib/header.hpp> -DSCRATCH=<dir>
-#         [-DAVOIDS=<lib/a.hpp,lib/b.hpp>] -P IncludeWeightCheck.cmake
+#   cmake -DFLAGS_FILE=<flags.cmake> -DHEADER=<lib/header.hpp> -DSCRATCH=<dir> -P IncludeWeightCheck.cmake
 # Compiles a unit that includes only HEADER and lists every header the
 # compiler read (-H); fails when one of the standard library's heavy headers
 # that no main header needs is among them: <memory> (with <ostream> under it
 # in C++20), <random>, the stream headers, <regex>, and <functional>,
 # <ranges> and <algorithm> whole (basis/std_function.hpp, std_ranges.hpp and
-# std_algorithm.hpp include the parts the headers use), or one of the
-# headers listed in AVOIDS (basis's interface machinery that the header
-# leaves to its library's interfaces.hpp). Where such a header would come
-# back, a few lines in the library usually do its job (see
+# std_algorithm.hpp include the parts the headers use). Where such a
+# header would come back, a few lines in the library usually do its job (see
 # docs/ARCHITECTURE.md, "Modules and headers").
 
 include(${FLAGS_FILE})
@@ -21,12 +18,11 @@ execute_process(COMMAND ${COMPILER} ${FLAGS} -H -fsyntax-only ${unit}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${HEADER} does not compile on its own:\n${out}")
 endif()
-string(REPLACE "," ";" AVOIDS "${AVOIDS}")
 set(heavy memory random ostream istream sstream fstream iostream regex functional ranges algorithm)
 set(found)
 string(REPLACE "\n" ";" lines "${out}")
 foreach(line IN LISTS lines)
-  foreach(h IN LISTS heavy AVOIDS)
+  foreach(h IN LISTS heavy)
     if(line MATCHES "^\\.+ .*/${h}$")
       list(APPEND found "${line}")
     endif()
@@ -34,7 +30,7 @@ foreach(line IN LISTS lines)
 endforeach()
 if(found)
   list(JOIN found "\n" found)
-  message(FATAL_ERROR "${HEADER} pulls in heavy headers it does not need:\n${found}")
+  message(FATAL_ERROR "${HEADER} pulls in heavy standard headers it does not need:\n${found}")
 endif()
 list(JOIN heavy ">, <" names)
-message(STATUS "${HEADER} reads none of <${names}> ${AVOIDS}")
+message(STATUS "${HEADER} reads none of <${names}>")

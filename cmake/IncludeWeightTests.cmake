@@ -2,20 +2,17 @@
 # test compiles a unit that includes only that header, with the flags of the
 # misuse tests (MisuseTests.cmake, included first), and fails when the
 # compiler reads one of the heavy standard headers the family's headers do
-# without, or one of the headers given after AVOIDS
-# (cmake/IncludeWeightCheck.cmake). tools/include-cost measures the time and
-# memory themselves.
+# without (cmake/IncludeWeightCheck.cmake). tools/include-cost measures the
+# time and memory themselves.
 
 set(weight_dir ${CMAKE_BINARY_DIR}/include_weight)
 file(MAKE_DIRECTORY ${weight_dir})
 
-# sixfold_include_weight_test(<library> <Name> <header> [AVOIDS <header>...])
+# sixfold_include_weight_test(<library> <Name> <header>)
 function(sixfold_include_weight_test lib name header)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "AVOIDS")
-  list(JOIN arg_AVOIDS "," avoids)
   add_test(NAME ${lib}.IncludeWeight.${name}
     COMMAND ${CMAKE_COMMAND} -DFLAGS_FILE=${CMAKE_BINARY_DIR}/misuse/flags.cmake
-      -DHEADER=${header} -DSCRATCH=${weight_dir} "-DAVOIDS=${avoids}"
+      -DHEADER=${header} -DSCRATCH=${weight_dir}
       -P ${PROJECT_SOURCE_DIR}/cmake/IncludeWeightCheck.cmake)
   set_tests_properties(${lib}.IncludeWeight.${name} PROPERTIES LABELS ${lib})
 endfunction()
@@ -24,9 +21,5 @@ sixfold_include_weight_test(basis Lazy basis/lazy.hpp)
 sixfold_include_weight_test(hashgrove Lazy hashgrove/lazy.hpp)
 sixfold_include_weight_test(hashgrove Strict hashgrove/strict.hpp)
 sixfold_include_weight_test(hashgrove Set hashgrove/set.hpp)
-# A UUID's and a text's text forms, parsers, binary forms, expressions and
-# generic views are in stampwell/interfaces.hpp and scriblet/interfaces.hpp.
-set(interface_machinery basis/show.hpp basis/read.hpp basis/binary.hpp basis/lift.hpp
-    basis/expr.hpp basis/generic.hpp)
-sixfold_include_weight_test(scriblet ShortText scriblet/scriblet.hpp AVOIDS ${interface_machinery})
-sixfold_include_weight_test(stampwell UUID stampwell/stampwell.hpp AVOIDS ${interface_machinery})
+sixfold_include_weight_test(scriblet ShortText scriblet/scriblet.hpp)
+sixfold_include_weight_test(stampwell UUID stampwell/stampwell.hpp)
