@@ -89,7 +89,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
