@@ -13,5 +13,5 @@
 #include <bits/stl_algobase.h>
 #include <bits/stl_algo.h>
 #else
-#include "basis/std_algorithm.hpp"
+#include <algorithm>
 #endif

@@ -11,5 +11,5 @@
 #include <iterator>  // first: the range access below uses its reverse iterators
 #include <bits/ranges_util.h>
 #else
-#include "basis/std_ranges.hpp"
+#include <ranges>
 #endif
