@@ -465,8 +465,11 @@ struct NodeFree final : BlockHeader {
   static void destroy(NodeFree* node) noexcept {
     if ((node->tag() & 1u) != 0 && (node->word() >> 32) == 0) {
       auto* b = static_cast<BranchBlock<K, V>*>(static_cast<BlockHeader*>(node));
-      if (holdNothing(b->pairsAfter(0), static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(node->word())))))
-        return BranchBlock<K, V>::freeStorage(b);
+      const auto np = static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(node->word())));
+      if (holdNothing(b->pairsAfter(0), np)) {
+        BranchBlock<K, V>::freeStorage(b);
+        return;
+      }
     }
     free(node);
   }
