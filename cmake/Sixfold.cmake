@@ -29,7 +29,7 @@ endif()
 # type's). The presets set it; docs/ARCHITECTURE.md, "Build and tests", has
 # the figures.
 set(SIXFOLD_TEST_OPTIONS "" CACHE STRING
-  "Compile options for the test programs, after the build type's (e.g. -O0 or -g0)")
+  "Compile options for the test programs and examples, after the build type's (e.g. -O0 or -g0)")
 separate_arguments(sixfold_test_options UNIX_COMMAND "${SIXFOLD_TEST_OPTIONS}")
 set(SIXFOLD_TEST_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_test_options})
 
