@@ -440,14 +440,9 @@ struct NodeFree final : BlockHeader {
   // A branch's counts, as `kept`: its handles, and (a branch that fits its
   // bitmap) its pairs above bit 8; a loose branch's word is its count.
   void keepAtDeath() const noexcept {
-    const std::uint8_t tag = this->tag();
-    if ((tag & 1u) != 0) {
-      const auto bitmap = static_cast<std::uint32_t>(word());
-      const auto nodes = static_cast<std::uint32_t>(word() >> 32);
-      setKept(static_cast<std::uint32_t>(std::popcount(nodes)) |
-              static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8);
-    } else if (tag >= kLooseBitmapIndexedTag) {
-      setKept(static_cast<std::uint32_t>(word()));
+    if (tag() >= kLooseBitmapIndexedTag || (tag() & 1u) != 0) {
+      const Counts counts = countsOf(tag(), word());
+      setKept(static_cast<std::uint32_t>(counts.nodes | counts.pairs << 8));
     }
   }
   static void destroyKept(NodeFree* node) noexcept {
@@ -475,6 +470,21 @@ struct NodeFree final : BlockHeader {
   }
 
  private:
+  // A branch's handles and pairs, read from its tag and word: a branch that
+  // fits its bitmap counts its masks' bits, a loose branch's word is its
+  // count of handles (and it holds no pairs).
+  struct Counts {
+    std::size_t nodes;
+    std::size_t pairs;
+  };
+  [[gnu::always_inline]] static Counts countsOf(std::uint8_t tag, std::uint64_t word) noexcept {
+    if ((tag & 1u) != 0) {
+      const auto bitmap = static_cast<std::uint32_t>(word);
+      const auto nodes = static_cast<std::uint32_t>(word >> 32);
+      return {static_cast<std::size_t>(std::popcount(nodes)), static_cast<std::size_t>(std::popcount(bitmap & ~nodes))};
+    }
+    return {static_cast<std::uint32_t>(word), 0};
+  }
   // Whether the pairs need no destructor run: plain keys beside evaluated
   // plain values. Read without a call, so that such a branch is freed
   // without the loop's frame.
@@ -503,16 +513,7 @@ struct NodeFree final : BlockHeader {
       // The branches read by their masks (the odd tags) are most of what a
       // trie frees: they are told apart first.
       const std::uint8_t tag = n->tag();
-      std::size_t ns;
-      std::size_t np = 0;  // a loose branch holds no pairs
-      if ((tag & 1u) != 0) {
-        const auto bitmap = static_cast<std::uint32_t>(n->word());
-        const auto nodes = static_cast<std::uint32_t>(n->word() >> 32);
-        ns = static_cast<std::size_t>(std::popcount(nodes));
-        np = static_cast<std::size_t>(std::popcount(bitmap & ~nodes));
-      } else if (tag >= kLooseBitmapIndexedTag) {
-        ns = static_cast<std::uint32_t>(n->word());
-      } else {
+      if ((tag & 1u) == 0 && tag < kLooseBitmapIndexedTag) {
         switch (static_cast<Kind>(tag)) {
           case Kind::Leaf:
             delete static_cast<LeafBlock<K, V>*>(n);
@@ -525,7 +526,8 @@ struct NodeFree final : BlockHeader {
         }
         return;
       }
-      n = freeBranch(static_cast<BranchBlock<K, V>*>(n), ns, np);
+      const Counts counts = countsOf(tag, n->word());
+      n = freeBranch(static_cast<BranchBlock<K, V>*>(n), counts.nodes, counts.pairs);
       if (n == nullptr) return;
     }
   }
