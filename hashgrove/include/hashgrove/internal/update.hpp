@@ -300,15 +300,18 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
       if (!full) {
         if (n == 1) return Change<K, V>::gone();
         if (n == 2) {
+          // The other child, read by its fragment bit (the bitmap's other
+          // bit), not searched for by its position.
           const std::int64_t other = i == 0 ? 1 : 0;
-          if (t.childIsPair(other)) {
+          const Bitmap otherBit = bitmap & ~bit;
+          if (t.childIsPair(other, otherBit)) {
             // The branch collapses into its other pair, which the branch
             // above takes; moved from a block that goes with the edit.
-            const InlinePair<K, V>& p = t.pairChild(other);
+            const InlinePair<K, V>& p = t.pairChild(other, otherBit);
             return Change<K, V>::pair(p.hash, p.pair.key, p.pair.value,
                                       own && kPairMovesFreely<K, V> ? Change<K, V>::kMoveAll : 0, true);
           }
-          const Map& o = t.subChild(other);
+          const Map& o = t.subChild(other, otherBit);
           if (isLeafOrCollision(o)) return Change<K, V>::to(o, true);
         }
       }
