@@ -392,6 +392,9 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   PathStep<K, V> path[kMaxSteps];
   int depth = 0;
   const Map* t = &root;
+  // The hash bits not used yet at t: its fragment is the low five, and
+  // past the hash's end (a damaged trie only) they are 0, as `index` says.
+  Hash g = s < 64 ? h >> s : 0;
   bool own = InPlace;
   SlotHeld at = SlotHeld::Node;
   const InlinePair<K, V>* held = nullptr;  // the pair on the path, in its branch
@@ -407,13 +410,14 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     // The branches that fit their bitmaps have the odd tags.
     if ((tag & 1u) != 0) [[likely]] {
       const auto* b = static_cast<const Block*>(node);
-      const auto bit = static_cast<std::uint32_t>(mask(h, s));
+      const std::uint32_t bit = std::uint32_t{1} << (g & subkeyMask);
       const std::uint32_t nodes = b->nodeMap();
       const auto rank = static_cast<std::uint8_t>(std::popcount(nodes & (bit - 1)));
       path[depth++] = PathStep<K, V>{t, bit, rank, own};
       if ((nodes & bit) != 0) {
         t = b->subs() + rank;
         s = nextShift(s);
+        g >>= bitsPerSubkey;
         continue;
       }
       if ((b->fitBitmap() & bit) != 0) {
@@ -442,6 +446,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       }
       t = &t->subChild(static_cast<std::int64_t>(i), bit);
       s = nextShift(s);
+      g >>= bitsPerSubkey;
       continue;
     }
     switch (static_cast<Kind>(tag)) {
