@@ -398,13 +398,13 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   bool own = InPlace;
   SlotHeld at = SlotHeld::Node;
   const InlinePair<K, V>* held = nullptr;  // the pair on the path, in its branch
-  Change<K, V> c;
+  bool deep = false;                         // the path goes on past kMaxSteps
   for (;;) {
     const array::BlockHeader* node = t->node();
     const std::uint8_t tag = node->tag();
     if constexpr (InPlace) own = own && node->isHeldOnce();
     if (depth == kMaxSteps) [[unlikely]] {
-      c = runUpdate<false>(*t, h, s, step);
+      deep = true;
       break;
     }
     // The branches that fit their bitmaps have the odd tags.
@@ -422,10 +422,8 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       }
       if ((b->fitBitmap() & bit) != 0) {
         held = b->pairs() + std::popcount(b->pairMap() & (bit - 1));
-        c = step.atPair(PairPlace<K, V>{held->hash, held->pair, nextShift(s)});
         at = SlotHeld::Pair;
       } else {
-        c = step.absent();
         at = SlotHeld::Absent;
       }
       break;
@@ -440,7 +438,6 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
                                              : static_cast<std::size_t>(sparseIndex(bm, bit));
       path[depth++] = PathStep<K, V>{t, static_cast<std::uint32_t>(bit), 0, false};
       if ((bm & bit) == 0 || i >= static_cast<std::size_t>(t->childCount())) {
-        c = step.absent();
         at = SlotHeld::Absent;
         break;
       }
@@ -449,19 +446,17 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       g >>= bitsPerSubkey;
       continue;
     }
-    switch (static_cast<Kind>(tag)) {
-      case Kind::Leaf:
-        c = step.atPair(PairPlace<K, V>{t->nodeHash(), t->leaf(), s});
-        break;
-      case Kind::Collision:
-        c = step.atBucket(*t, s);
-        break;
-      default:
-        c = step.absent();
-        break;
-    }
-    break;
+    break;  // a Leaf, a bucket or Empty
   }
+  // The step's answer where the descent ended, made in place (one
+  // expression of prvalues: no Change is assigned).
+  const std::uint8_t endTag = t->node()->tag();
+  Change<K, V> c = at == SlotHeld::Pair     ? step.atPair(PairPlace<K, V>{held->hash, held->pair, nextShift(s)})
+                   : at == SlotHeld::Absent ? step.absent()
+                   : deep                   ? runUpdate<false>(*t, h, s, step)
+                   : endTag == tagOf(Kind::Leaf)      ? step.atPair(PairPlace<K, V>{t->nodeHash(), t->leaf(), s})
+                   : endTag == tagOf(Kind::Collision) ? step.atBucket(*t, s)
+                                                      : step.absent();
   using What = typename Change<K, V>::What;
   if constexpr (Step::kRebuildsPath && !InPlace) {
     if (c.what == What::Same) {
