@@ -40,11 +40,13 @@ struct Functor<ListTag> : FunctorDefaults<ListTag> {
   template <class Fn, class A>
   static List<Mapped<Fn, A>> go(const detail::SharedFn<Fn>& f, const List<A>& xs) {
     using B = Mapped<Fn, A>;
-    return List<B>::lazy([f, xs]() -> List<B> {
+    using Step = typename List<B>::Step;
+    // One cell per element for the step and one for the deferred element.
+    return List<B>::lazyStep([f, xs]() -> Step {
       auto u = xs.uncons();
-      if (!u) return List<B>();
+      if (!u) return std::nullopt;
       Lazy<B> h = Lazy<B>::defer([f, x = std::move(u->first)] { return B(f(x.force())); });
-      return List<B>::cons(std::move(h), go(f, u->second));
+      return Step(std::in_place, std::move(h), go(f, u->second));
     });
   }
 };
