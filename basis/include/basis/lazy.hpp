@@ -191,16 +191,12 @@ class LazyCell : public CellCore {
           State end = State::Done;
           {
             HandlingSetAside aside;
-            bool made = false;
             try {
               // A computation that forces the next cell nests one level per
-              // cell: it runs where the stack has room for it.
-              withStackRoom([this, &made] {
-                ::new (static_cast<void*>(std::addressof(value_))) T(compute());
-                made = true;
-              });
+              // cell: it runs where the stack has room for it. The value is
+              // made last: nothing throws once it lives.
+              withStackRoom([this] { ::new (static_cast<void*>(std::addressof(value_))) T(compute()); });
             } catch (...) {
-              if (made) value_.~T();
               if (tearsDownTheRun()) {
                 // Not the computation's outcome: the run is given up, the
                 // cell stays re-forceable, and the unwinding goes on.
