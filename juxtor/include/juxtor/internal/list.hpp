@@ -72,13 +72,25 @@ typename List<R>::Step alignedCons(const basis::detail::SharedFn<Fn>& f, XS& u, 
   return typename List<R>::Step(std::in_place, std::move(head), std::move(tail));
 }
 
+// f of This a, or of That b: empty when f is, so the map of a side that
+// outlasts the other shares no count per element.
+template <class R, class Fn, class A, class B>
+struct ThisOf {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  R operator()(const A& a) const { return R(f(These<A, B>::this_(a))); }
+};
+template <class R, class Fn, class A, class B>
+struct ThatOf {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  R operator()(const B& b) const { return R(f(These<A, B>::that(b))); }
+};
+
 template <class R, class Fn, class A, class B>
 List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  using T = These<A, B>;
   auto v = ys.uncons();
-  if (!v) return basis::Functor<basis::ListTag>::fmap([f](const A& a) { return R(f(T::this_(a))); }, xs);
+  if (!v) return basis::Functor<basis::ListTag>::fmap(ThisOf<R, Fn, A, B>{f}, xs);
   auto u = xs.uncons();
-  if (!u) return basis::Functor<basis::ListTag>::fmap([f](const B& b) { return R(f(T::that(b))); }, ys);
+  if (!u) return basis::Functor<basis::ListTag>::fmap(ThatOf<R, Fn, A, B>{f}, ys);
   auto s = alignedCons<R>(f, u, v);
   return List<R>::cons(std::move(s->first), std::move(s->second));
 }
@@ -111,10 +123,10 @@ List<R> alignLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const 
 // The position-wise f(x, y) up to the shorter list, lazily: nothing is
 // examined before the result is read; at each step the left list first.
 template <class R, class Fn, class A, class B>
-List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
+List<R> zipLists(const basis::detail::SharedFn<Fn>& f, List<A> xs, List<B> ys) {
   using Step = typename List<R>::Step;
   // One cell per element for the step and one for the deferred element.
-  return List<R>::lazyStep([f, xs, ys]() -> Step {
+  return List<R>::lazyStep([f, xs = std::move(xs), ys = std::move(ys)]() -> Step {
     auto u = xs.uncons();
     if (!u) return std::nullopt;
     auto v = ys.uncons();
@@ -122,7 +134,7 @@ List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const 
     Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
       return R(basis::applyForced(f, x, y));
     });
-    return Step(std::in_place, std::move(head), zipLists<R>(f, u->second, v->second));
+    return Step(std::in_place, std::move(head), zipLists<R>(f, std::move(u->second), std::move(v->second)));
   });
 }
 
