@@ -2,8 +2,10 @@
 // List<T>: an immutable lazy cons list (the type; its interfaces are in
 // basis/list.hpp).
 //
-// A list is a deferred value that yields either the empty list or a cell
-// holding a deferred head (Lazy<T>) and the rest of the list, itself deferred.
+// A list is one counted cell whose value is its first step: the empty list
+// or a deferred head (Lazy<T>) and the rest of the list, itself deferred. A
+// deferred step is the one block that holds its computation and, once run,
+// the step; an evaluated one (cons) is a block made with it.
 // Nothing is computed before it is demanded, and what is computed once is
 // shared by every copy, so a list may be infinite and is produced as far as
 // it is read. `repeat` is cyclic: one cell in a ring, read forever at no
