@@ -158,7 +158,7 @@ class LazyCell : public CellCore {
   // A cell whose value is known when it is made: Done, nothing to compute.
   struct Known {};
   LazyCell(Known, T value) {
-    ::new (static_cast<void*>(std::addressof(value_))) T(std::move(value));
+    ::new (static_cast<void*>(__builtin_addressof(value_))) T(std::move(value));
     state_.store(State::Done, std::memory_order_relaxed);
   }
 
@@ -195,7 +195,7 @@ class LazyCell : public CellCore {
               // A computation that forces the next cell nests one level per
               // cell: it runs where the stack has room for it. The value is
               // made last: nothing throws once it lives.
-              withStackRoom([this] { ::new (static_cast<void*>(std::addressof(value_))) T(compute()); });
+              withStackRoom([this] { ::new (static_cast<void*>(__builtin_addressof(value_))) T(compute()); });
             } catch (...) {
               if (tearsDownTheRun()) {
                 // Not the computation's outcome: the run is given up, the
@@ -242,7 +242,7 @@ template <class T, class F>
 class LazyCellOf final : public LazyCell<T> {
  public:
   explicit LazyCellOf(F f) {
-    ::new (static_cast<void*>(std::addressof(f_))) F(std::move(f));
+    ::new (static_cast<void*>(__builtin_addressof(f_))) F(std::move(f));
     this->computationHeld_ = true;
   }
   ~LazyCellOf() override {
