@@ -58,7 +58,7 @@ add_custom_target(sixfold_header_check ALL DEPENDS ${stamps})
 # Uses of the templates that one compiler instantiates and another rejects
 # (a header can pass on its own and still fail there); run once built.
 add_executable(sixfold_instantiation_check ${PROJECT_SOURCE_DIR}/tests/instantiation/instantiate.cpp)
-target_compile_options(sixfold_instantiation_check PRIVATE ${SIXFOLD_WARNINGS})
+target_compile_options(sixfold_instantiation_check PRIVATE ${SIXFOLD_TEST_FLAGS})
 target_link_libraries(sixfold_instantiation_check PRIVATE basis::basis hashgrove::hashgrove juxtor::juxtor
   scriblet::scriblet stampwell::stampwell tandemory::tandemory knotloom::knotloom)
 add_custom_command(TARGET sixfold_instantiation_check POST_BUILD COMMAND sixfold_instantiation_check VERBATIM)

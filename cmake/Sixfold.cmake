@@ -22,6 +22,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND SIXFOLD_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
+# What the test programs and the examples (which the suite runs) compile
+# with: the warnings, then SIXFOLD_TEST_OPTIONS, which come after the build
+# type's flags and so can change the optimisation or the debug information
+# of these programs alone (the libraries and the benchmarks keep the build
+# type's). The presets set it; docs/ARCHITECTURE.md, "Build and tests", has
+# the figures.
+set(SIXFOLD_TEST_OPTIONS "" CACHE STRING
+  "Compile options for the test programs and examples, after the build type's (e.g. -O0 or -g0)")
+separate_arguments(sixfold_test_options UNIX_COMMAND "${SIXFOLD_TEST_OPTIONS}")
+set(SIXFOLD_TEST_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_test_options})
+
 # sixfold_library(<name> [HIDDEN] [DEPENDS <lib>...])
 # Builds lib<name>.so from src/*.cpp and src/*.c, publishes include/, installs
 # headers, library and a CMake package so users can find_package(<name>).
@@ -140,7 +151,7 @@ function(sixfold_tests name)
       set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
-  target_compile_options(${name}_tests PRIVATE ${SIXFOLD_WARNINGS})
+  target_compile_options(${name}_tests PRIVATE ${SIXFOLD_TEST_FLAGS})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_tests PRIVATE ${name}::${name} ${ARG_LIBS}
     GTest::gtest GTest::gtest_main rapidcheck rapidcheck_gtest)

@@ -4,7 +4,7 @@
 
 namespace basis::ref_detail {
 
-thread_local constinit Drain drain __attribute__((tls_model("initial-exec"))) = {nullptr, 0, nullptr};
+thread_local constinit Drain drain __attribute__((tls_model("initial-exec"))) = {nullptr, nullptr, nullptr};
 
 constinit std::atomic<FreeFunction> freeFunctions[kFreeRecords] = {};
 
@@ -26,14 +26,13 @@ std::uint16_t recordFree(FreeFunction free) {
 void dropOutermost(RefCounted* p, FreeFunction free) noexcept {
   PendingFree room[kFreeRoom];
   Drain& d = drain;
-  d.room = room;
-  d.held = 0;
+  d.top = room;
+  d.limit = room + kFreeRoom;
   free(p);
   for (;;) {
-    if (std::uint32_t held = d.held; held != 0) {
-      d.held = held - 1;
-      const PendingFree next = room[held - 1];
-      next.free(next.object);
+    if (PendingFree* top = d.top; top != room) {
+      d.top = --top;
+      top->free(top->object);
     } else if (RefCounted* q = d.pending) {
       d.pending = q->nextPending();
       freeFunctions[q->free_].load(std::memory_order_acquire)(q);
@@ -41,7 +40,8 @@ void dropOutermost(RefCounted* p, FreeFunction free) noexcept {
       break;
     }
   }
-  d.room = nullptr;
+  d.top = nullptr;
+  d.limit = nullptr;
 }
 
 }  // namespace basis::ref_detail

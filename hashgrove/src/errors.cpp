@@ -2,6 +2,9 @@
 
 #include <basis/error.hpp>
 
+#include <stdexcept>
+#include <string>
+
 #include "hashgrove/internal/array.hpp"
 #include "hashgrove/internal/alter.hpp"
 #include "hashgrove/internal/lookup.hpp"
@@ -52,3 +55,18 @@ const basis::ErrorCall& undefinedElementError() {
 }
 
 }  // namespace hashgrove::internal::array
+
+namespace hashgrove::internal::array::detail {
+
+void throwIndexOutOfRange(std::int64_t i, std::int64_t n, const char* what) {
+  throw std::out_of_range(std::string("Data.HashMap.Internal.Array.") + what + ": index " +
+                          std::to_string(i) + " out of range for length " + std::to_string(n));
+}
+
+void throwRangeOutOfRange(std::int64_t off, std::int64_t count, std::int64_t n, const char* what) {
+  throw std::out_of_range(std::string("Data.HashMap.Internal.Array.") + what + ": range " +
+                          std::to_string(off) + "+" + std::to_string(count) + " outside length " +
+                          std::to_string(n));
+}
+
+}  // namespace hashgrove::internal::array::detail

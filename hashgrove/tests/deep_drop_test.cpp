@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -153,5 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<std::size_t, depth_check::Stack>>& info) {
       return std::string(kinds()[std::get<0>(info.param)].id) + deep_drop::id(std::get<1>(info.param));
     });
+
+// Maps dropped while a free runs wait in basis's room, and past its 128
+// entries on its list, where a branch's masks give way to the link and its
+// counts are kept where its count was. 300 maps of 200 keys in a vector:
+// every key and every value of each is destroyed once, whichever way it
+// waited, for pairs that need a destructor (string keys, shared values) and
+// for plain pairs whose values are deferred cells.
+TEST(DropPastTheRoom, EveryPairOfMapsWaitingPastTheRoomIsDestroyed) {
+  constexpr int kMaps = 300;
+  constexpr int kKeys = 200;
+  const auto token = std::make_shared<int>(0);
+  {
+    std::vector<basis::Lazy<HashMap<std::string, std::shared_ptr<int>>>> named;
+    std::vector<basis::Lazy<HashMap<int, int>>> plain;
+    for (int i = 0; i < kMaps; ++i) {
+      HashMap<std::string, std::shared_ptr<int>> m;
+      HashMap<int, int> p;
+      for (int k = 0; k < kKeys; ++k) {
+        m = hashgrove::strict::insert("key number " + std::to_string(k) + " of a long name", token, std::move(m));
+        p = hashgrove::lazy::insert(k, basis::Lazy<int>::defer([token, k] { return k + *token; }), std::move(p));
+      }
+      named.emplace_back(std::move(m));
+      plain.emplace_back(std::move(p));
+    }
+    const auto maps = basis::Vector<HashMap<std::string, std::shared_ptr<int>>>::fromLazy(std::move(named));
+    const auto cells = basis::Vector<HashMap<int, int>>::fromLazy(std::move(plain));
+    ASSERT_EQ(token.use_count(), 1 + 2 * kMaps * kKeys);
+  }
+  EXPECT_EQ(token.use_count(), 1);
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "scriblet/partial.hpp"
 
+#include "scriblet/internal.hpp"
+
 namespace scriblet::partial {
 
 using detail::ErrorSite;

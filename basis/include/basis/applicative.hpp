@@ -12,7 +12,7 @@
 // ApplicativeDefaults<F> for the rest.
 
 #include <concepts>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <optional>
 #include <type_traits>
 #include <utility>

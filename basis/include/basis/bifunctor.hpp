@@ -10,7 +10,7 @@
 // defaults mixins give the rest.
 
 #include <concepts>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <vector>
 #include <type_traits>
 #include <utility>

@@ -23,7 +23,7 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <set>
 #include <string>
 #include <string_view>

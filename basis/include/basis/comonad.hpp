@@ -5,7 +5,7 @@
 // inherits ComonadDefaults<F> for the other.
 
 #include <concepts>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

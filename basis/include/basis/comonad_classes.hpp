@@ -11,7 +11,7 @@
 // The one-operation interfaces ComonadTrans (`lower`) and ComonadHoist
 // (`cohoist`) have no trait: each transformer gives the operation itself.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <utility>
 
 #include "basis/comonad.hpp"

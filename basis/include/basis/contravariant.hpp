@@ -10,7 +10,7 @@
 // std::function, a lambda whose parameter is not `auto`), or takes it
 // explicitly: basis::contramap<B>(f, x).
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

@@ -6,7 +6,7 @@
 // A specialisation defines one of `distribute` / `collect` and inherits
 // DistributiveDefaults<F> for the rest.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

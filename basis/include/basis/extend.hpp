@@ -7,7 +7,7 @@
 // ExtendDefaults<W>, or inherits ExtendFromComonad<W>. A ComonadApply
 // specialisation defines apW and inherits ComonadApplyDefaults<W>.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

@@ -30,7 +30,7 @@
 // TreeTag, ListTag, ...) silently names basis's.
 
 #include <concepts>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <optional>
 #include <tuple>
 #include <type_traits>

@@ -11,7 +11,7 @@
 // Vector) specialise it beside their other interfaces.
 
 #include <cstdint>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <optional>
 #include <utility>
 

@@ -4,7 +4,7 @@
 // actions. Building and combining IO actions runs nothing; each run of the
 // result runs the actions it was built from, in order.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

@@ -16,11 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <initializer_list>
 #include <iterator>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -17,7 +17,7 @@
 //   MonadCont:   callCC(f)
 //   MonadFree:   wrap(layer)
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

@@ -3,7 +3,7 @@
 // consumes its first argument and produces its second. FunctionArrow is the
 // plain function type std::function<B(const A&)> as such a constructor.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

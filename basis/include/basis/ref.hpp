@@ -74,8 +74,8 @@ inline constexpr std::uint32_t kFreeRoom = 128;
 // destructor is registered and the state is valid at any point of a thread's
 // or the process's end.
 struct Drain {
-  PendingFree* room;    // the outermost free's room; null when no free runs on the thread
-  std::uint32_t held;   // pending objects in the room
+  PendingFree* top;     // the room's first free entry; null when no free runs on the thread
+  PendingFree* limit;   // the room's end; null when no free runs (top == limit: no room to take)
   RefCounted* pending;  // pending objects past the room, chained through their words
 };
 extern thread_local constinit Drain drain __attribute__((tls_model("initial-exec"), visibility("default")));
@@ -297,21 +297,21 @@ template <class T>
     static_assert(!ref_detail::KeepsAtDeath<U> || std::is_final_v<U>, "a type that keeps at death is final");
     ref_detail::Drain& d = ref_detail::drain;
     if constexpr (requires { requires U::kHoldsNoCounted; }) {
-      if (d.room == nullptr) {
+      if (d.top == nullptr) {
         ref_detail::freeCounted<U>(q);
         return;
       }
     }
     const ref_detail::FreeFunction free = ref_detail::Freeing::freeOf<U>(q);
-    if (ref_detail::PendingFree* room = d.room) {
-      if (d.held < ref_detail::kFreeRoom) [[likely]] {
-        room[d.held++] = {q, free};
-      } else {
-        ref_detail::Freeing::chain<U>(q);
-      }
-      return;
+    // One test: the room has an entry left (no free running leaves both null).
+    if (ref_detail::PendingFree* top = d.top; top != d.limit) [[likely]] {
+      *top = {q, free};
+      d.top = top + 1;
+    } else if (top != nullptr) {
+      ref_detail::Freeing::chain<U>(q);
+    } else {
+      ref_detail::dropOutermost(q, free);
     }
-    ref_detail::dropOutermost(q, free);
   } else {
     U* t = const_cast<U*>(p);
     if constexpr (requires { U::destroy(t); }) {

@@ -12,7 +12,7 @@
 // take every slot from F's Applicative; likewise BindDefaults<F> (from bindF)
 // and BindFromMonad<F>.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <optional>
 #include <type_traits>
 #include <utility>

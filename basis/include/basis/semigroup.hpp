@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <stdexcept>
 #include <string>
 #include <utility>

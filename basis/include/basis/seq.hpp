@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <utility>
 #include <vector>
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <ranges>
+#include "basis/std_ranges.hpp"
 #include <string>
 #include <string_view>
 #include <tuple>

@@ -10,9 +10,9 @@
 // their elements into an MVector at a position. Interfaces: Functor of
 // StreamOf<M> and BundleOf<M> (elements mapped, deferred).
 
-#include <algorithm>
+#include "basis/std_algorithm.hpp"
 #include <cstdint>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <memory>
 #include <optional>
 #include <utility>

@@ -5,7 +5,7 @@
 // above U+10FFFF) and on ill-formed bytes.
 
 #include <cstdint>
-#include <functional>
+#include "basis/std_function.hpp"
 #include <string>
 #include <string_view>
 

@@ -13,7 +13,7 @@
 // Wrapping and unwrapping copy the field once and evaluate nothing. The types
 // compare with == where their fields do.
 
-#include <functional>
+#include "basis/std_function.hpp"
 #include <type_traits>
 #include <utility>
 

@@ -28,7 +28,7 @@
 // structure of millions of layers is freed in constant stack.
 
 #include <any>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 #include <variant>

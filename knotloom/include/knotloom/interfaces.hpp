@@ -36,7 +36,7 @@
 // reads back; basis::kMaxNesting bounds the brackets within one layer only.
 // Comparing two infinite structures that never differ does not return.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <compare>
 #include <cstddef>
 #include <cstdint>

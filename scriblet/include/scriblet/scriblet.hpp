@@ -71,7 +71,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,13 +157,13 @@ ShortText dropWhileEnd(Pred p, const ShortText& t) {
 // character satisfying it). O(n).
 template <class Pred>
 std::pair<ShortText, ShortText> break_(Pred p, const ShortText& t) {
-  return span([p = std::move(p)](char32_t c) mutable { return !std::invoke(p, c); }, t);
+  return span([p = std::move(p)](char32_t c) mutable { return !basis::invoke(p, c); }, t);
 }
 // (everything up to and including the last character satisfying p, the
 // suffix after it). O(n).
 template <class Pred>
 std::pair<ShortText, ShortText> breakEnd(Pred p, const ShortText& t) {
-  return spanEnd([p = std::move(p)](char32_t c) mutable { return !std::invoke(p, c); }, t);
+  return spanEnd([p = std::move(p)](char32_t c) mutable { return !basis::invoke(p, c); }, t);
 }
 
 // True when some character satisfies p (stops at the first). O(n).

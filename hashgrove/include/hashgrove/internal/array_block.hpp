@@ -20,7 +20,7 @@
 // than its count) instead of touching memory outside a block. The trie walks
 // use the unchecked forms in `array::detail`, which assert in debug builds.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <bit>
 #include <atomic>
 #include <cassert>
@@ -29,7 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -293,19 +293,19 @@ auto* unArray(const Array<E>& a) noexcept {
 
 namespace detail {
 
+// Throw std::out_of_range "Data.HashMap.Internal.Array.<what>: index i out
+// of range for length n" / "...: range off+count outside length n";
+// compiled once in libhashgrove.
+[[noreturn]] void throwIndexOutOfRange(std::int64_t i, std::int64_t n, const char* what);
+[[noreturn]] void throwRangeOutOfRange(std::int64_t off, std::int64_t count, std::int64_t n,
+                                       const char* what);
+
 template <class S>
 inline void checkIndex(std::int64_t i, std::int64_t n, const char* what) {
-  if (i < 0 || i >= n) {
-    throw std::out_of_range(std::string("Data.HashMap.Internal.Array.") + what + ": index " +
-                            std::to_string(i) + " out of range for length " + std::to_string(n));
-  }
+  if (i < 0 || i >= n) throwIndexOutOfRange(i, n, what);
 }
 inline void checkRange(std::int64_t off, std::int64_t count, std::int64_t n, const char* what) {
-  if (off < 0 || count < 0 || off > n || count > n - off) {
-    throw std::out_of_range(std::string("Data.HashMap.Internal.Array.") + what + ": range " +
-                            std::to_string(off) + "+" + std::to_string(count) +
-                            " outside length " + std::to_string(n));
-  }
+  if (off < 0 || count < 0 || off > n || count > n - off) throwRangeOutOfRange(off, count, n, what);
 }
 
 // A copy of `src[0..n)` with `x` inserted at i (0 <= i <= n).

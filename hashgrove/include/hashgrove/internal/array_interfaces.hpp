@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <string>
 #include <vector>
 

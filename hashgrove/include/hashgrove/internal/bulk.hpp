@@ -10,12 +10,12 @@
 // elsewhere is therefore never changed: pass the map by value (moved) to
 // build in place.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <string>
 #include <utility>
 #include <vector>

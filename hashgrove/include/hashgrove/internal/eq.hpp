@@ -17,9 +17,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <span>
 #include <type_traits>
 #include <utility>

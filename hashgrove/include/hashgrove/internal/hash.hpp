@@ -8,10 +8,10 @@
 // maps equal by `==` hash alike. Keys are hashed again only inside buckets.
 // `liftHashWithSalt2` hashes keys and values with the caller's functions.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <vector>
 
 #include <basis/hashable.hpp>

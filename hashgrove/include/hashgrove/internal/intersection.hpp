@@ -18,7 +18,7 @@
 //   basis::Lazy<R> value(const K& k, const basis::Lazy<V1>& x1,
 //                        const basis::Lazy<V2>& x2);  // called at each match
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <bit>
 #include <cstdint>
 #include <type_traits>

@@ -14,13 +14,13 @@
 //   step walks to the next pair only. A range or iterator holds its map, so
 //   it stays valid after the map it came from is gone.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <new>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <utility>
 

@@ -4,11 +4,11 @@
 // given here is called with an element of the first list first and an
 // element of the second list second.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <utility>
 #include <vector>
 

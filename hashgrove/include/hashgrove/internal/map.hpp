@@ -14,7 +14,7 @@
 // block per node; only the values stay deferred.
 
 #include <cstdint>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 #include <vector>

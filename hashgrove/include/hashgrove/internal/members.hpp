@@ -10,7 +10,7 @@
 // with the stored keys, probe first: nothing is allocated.
 
 #include <concepts>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <utility>
 #include <vector>
 

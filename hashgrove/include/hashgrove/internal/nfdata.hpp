@@ -8,7 +8,7 @@
 // function that does nothing forces no value.
 
 #include <cstdint>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <utility>
 
 #include <basis/lazy.hpp>

@@ -89,7 +89,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -423,64 +423,135 @@ using BucketBlock = array::Block<L<K, V>>;
 
 // How a node of a HashMap<K, V> is freed, by its tag: the free functions
 // basis's drain calls for it (a type with no object of its own: the node is
-// a Leaf, branch or bucket block). A branch releases its child nodes, which
-// only join the drain's pending objects, destroys its pairs and frees its
-// block. It reads its counts from its masks (`destroy`), or, when it waited
-// on the drain's list past its room, where its count was: basis then calls
-// `keepAtDeath` before its word becomes the link, and `destroyKept`.
+// a Leaf, branch or bucket block). A branch destroys its pairs, releases its
+// child nodes and frees its block. Of the children whose count reaches zero,
+// all but the last join the drain's pending objects; the last, which the
+// drain would take next, is freed next in the same loop, as if pushed and
+// popped (the order the drain gives is kept, with no call and no entry per
+// node on a path). A branch of pairs alone (the bottom of a trie, most of
+// what a map frees) is freed without the loop. A branch reads its counts
+// from its masks; one that waited on the drain's list past its room has
+// lost its word to the link: basis calls `keepAtDeath` first, which keeps
+// the counts where the count was, and `destroyKept`, which writes masks of
+// those counts back.
 template <class K, class V>
 struct NodeFree final : BlockHeader {
   NodeFree() = delete;
   // A branch's counts, as `kept`: its handles, and (a branch that fits its
-  // bitmap) its pairs above bit 8.
-  void keepAtDeath() const noexcept { setKept(countsOf(tag(), word())); }
-  static void destroy(NodeFree* node) noexcept { free(node, countsOf(node->tag(), node->word())); }
-  static void destroyKept(NodeFree* node) noexcept { free(node, node->kept()); }
+  // bitmap) its pairs above bit 8; a loose branch's word is its count.
+  void keepAtDeath() const noexcept {
+    if (tag() >= kLooseBitmapIndexedTag || (tag() & 1u) != 0) {
+      const Counts counts = countsOf(tag(), word());
+      setKept(static_cast<std::uint32_t>(counts.nodes | counts.pairs << 8));
+    }
+  }
+  static void destroyKept(NodeFree* node) noexcept {
+    const std::uint32_t kept = node->kept();
+    if ((node->tag() & 1u) != 0) {
+      // The handles first, then the pairs: the masks of those counts.
+      const std::uint64_t nodes = (std::uint64_t{1} << (kept & 0xffu)) - 1;
+      const std::uint64_t bitmap = (std::uint64_t{1} << ((kept & 0xffu) + (kept >> 8))) - 1;
+      node->setWord(bitmap | nodes << 32);
+    } else if (node->tag() >= kLooseBitmapIndexedTag) {
+      node->setWord(kept);
+    }
+    destroy(node);
+  }
+  static void destroy(NodeFree* node) noexcept {
+    if ((node->tag() & 1u) != 0 && (node->word() >> 32) == 0) {
+      auto* b = static_cast<BranchBlock<K, V>*>(static_cast<BlockHeader*>(node));
+      const auto np = static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(node->word())));
+      if (holdNothing(b->pairsAfter(0), np)) {
+        BranchBlock<K, V>::freeStorage(b);
+        return;
+      }
+    }
+    free(node);
+  }
 
  private:
-  // The counts of a branch with this tag and word (0 for any other node).
-  static std::uint32_t countsOf(std::uint8_t tag, std::uint64_t word) noexcept {
+  // A branch's handles and pairs, read from its tag and word: a branch that
+  // fits its bitmap counts its masks' bits, a loose branch's word is its
+  // count of handles (and it holds no pairs).
+  struct Counts {
+    std::size_t nodes;
+    std::size_t pairs;
+  };
+  [[gnu::always_inline]] static Counts countsOf(std::uint8_t tag, std::uint64_t word) noexcept {
     if ((tag & 1u) != 0) {
       const auto bitmap = static_cast<std::uint32_t>(word);
       const auto nodes = static_cast<std::uint32_t>(word >> 32);
-      return static_cast<std::uint32_t>(std::popcount(nodes)) |
-             static_cast<std::uint32_t>(std::popcount(bitmap & ~nodes)) << 8;
+      return {static_cast<std::size_t>(std::popcount(nodes)), static_cast<std::size_t>(std::popcount(bitmap & ~nodes))};
     }
-    return tag >= kLooseBitmapIndexedTag ? static_cast<std::uint32_t>(word) : 0;
+    return {static_cast<std::uint32_t>(word), 0};
   }
-  static void free(BlockHeader* n, std::uint32_t counts) noexcept {
-    // The branches read by their masks (the odd tags) are most of what a
-    // trie frees: they are told apart first.
-    const std::uint8_t tag = n->tag();
-    std::size_t ns;
-    std::size_t np = 0;  // a loose branch holds no pairs
-    if ((tag & 1u) != 0) {
-      ns = counts & 0xffu;
-      np = counts >> 8;
-    } else if (tag >= kLooseBitmapIndexedTag) {
-      ns = counts;
-    } else {
-      switch (static_cast<Kind>(tag)) {
-        case Kind::Leaf:
-          delete static_cast<LeafBlock<K, V>*>(n);
-          break;
-        case Kind::Collision:
-          BucketBlock<K, V>::destroy(static_cast<BucketBlock<K, V>*>(n));
-          break;
-        default:
-          break;
+  // Whether the pairs need no destructor run: plain keys beside evaluated
+  // plain values. Read without a call, so that such a branch is freed
+  // without the loop's frame.
+  [[gnu::always_inline]] static bool holdNothing(const InlinePair<K, V>* ps, std::size_t np) noexcept {
+    if constexpr (std::is_trivially_destructible_v<K> && std::is_trivially_destructible_v<V>) {
+      for (const InlinePair<K, V>* const end = ps + np; ps != end; ++ps) {
+        if (!ps->pair.value.isInline()) return false;
       }
-      return;
+      return true;
+    } else {
+      return false;
     }
+  }
+  [[gnu::always_inline]] static void destroyPairs(InlinePair<K, V>* ps, std::size_t np) noexcept {
+    if constexpr (!std::is_trivially_destructible_v<InlinePair<K, V>>) {
+      std::size_t j = 0;
+      for (; j + 2 <= np; j += 2) {
+        destroyPair(ps[j]);
+        destroyPair(ps[j + 1]);
+      }
+      if (j < np) destroyPair(ps[j]);
+    }
+  }
+  [[gnu::noinline]] static void free(BlockHeader* n) noexcept {
+    for (;;) {
+      // The branches read by their masks (the odd tags) are most of what a
+      // trie frees: they are told apart first.
+      const std::uint8_t tag = n->tag();
+      if ((tag & 1u) == 0 && tag < kLooseBitmapIndexedTag) {
+        switch (static_cast<Kind>(tag)) {
+          case Kind::Leaf:
+            delete static_cast<LeafBlock<K, V>*>(n);
+            break;
+          case Kind::Collision:
+            BucketBlock<K, V>::destroy(static_cast<BucketBlock<K, V>*>(n));
+            break;
+          default:
+            break;
+        }
+        return;
+      }
+      const Counts counts = countsOf(tag, n->word());
+      n = freeBranch(static_cast<BranchBlock<K, V>*>(n), counts.nodes, counts.pairs);
+      if (n == nullptr) return;
+    }
+  }
+  // Frees branch b of ns handles and np pairs; returns the last child whose
+  // count reached zero (null if none), which the caller frees next.
+  [[gnu::always_inline]] static BlockHeader* freeBranch(BranchBlock<K, V>* b, std::size_t ns, std::size_t np) noexcept {
     static_assert(sizeof(HashMap<K, V>) == sizeof(BlockHeader*), "a child handle is its node's address");
-    auto* b = static_cast<BranchBlock<K, V>*>(n);
+    // The pairs first: what they hold is pending below the children, so the
+    // last child dead is the last object pushed.
+    destroyPairs(b->pairsAfter(ns), np);
     BlockHeader* const* c = reinterpret_cast<BlockHeader* const*>(b->subs());
+    BlockHeader* next = nullptr;
     // The children of a node freed after a persistent update are mostly
     // held by the new version too, those of a map dropped whole mostly
     // not: the first child's count picks the loop. A handle moved out is
     // the empty node, which is immortal and never counted. Four at a
     // time: the loop's own steps cost as much as a release.
-    auto dropAll = [c, ns](auto drop) {
+    auto dropAll = [c, ns, &next](auto released) {
+      auto drop = [&next, released](BlockHeader* child) {
+        if (released(child)) {
+          if (next != nullptr) basis::destroyCounted(static_cast<NodeFree*>(next));
+          next = child;
+        }
+      };
       std::size_t i = 0;
       for (; i + 4 <= ns; i += 4) {
         drop(c[i]);
@@ -491,24 +562,12 @@ struct NodeFree final : BlockHeader {
       for (; i < ns; ++i) drop(c[i]);
     };
     if (ns != 0 && c[0]->useCount() != 1) {
-      dropAll([](BlockHeader* child) {
-        if (!child->isImmortal() && child->releaseShared()) basis::destroyCounted(static_cast<NodeFree*>(child));
-      });
+      dropAll([](BlockHeader* child) { return !child->isImmortal() && child->releaseShared(); });
     } else {
-      dropAll([](BlockHeader* child) {
-        if (child->release()) basis::destroyCounted(static_cast<NodeFree*>(child));
-      });
-    }
-    if constexpr (!std::is_trivially_destructible_v<InlinePair<K, V>>) {
-      InlinePair<K, V>* ps = b->pairsAfter(ns);
-      std::size_t j = 0;
-      for (; j + 2 <= np; j += 2) {
-        destroyPair(ps[j]);
-        destroyPair(ps[j + 1]);
-      }
-      if (j < np) destroyPair(ps[j]);
+      dropAll([](BlockHeader* child) { return child->release(); });
     }
     BranchBlock<K, V>::freeStorage(b);
+    return next;
   }
 };
 

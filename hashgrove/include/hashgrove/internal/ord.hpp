@@ -12,7 +12,7 @@
 
 #include <compare>
 #include <cstdint>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <span>
 #include <utility>
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 

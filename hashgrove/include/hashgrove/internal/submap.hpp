@@ -7,7 +7,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <stdexcept>
 #include <utility>
 

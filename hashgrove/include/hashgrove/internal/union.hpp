@@ -39,7 +39,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 #include <vector>

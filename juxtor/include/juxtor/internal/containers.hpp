@@ -7,7 +7,7 @@
 // evaluate a kept element, and compare keys with `<` only; unaligning
 // evaluates each value far enough to tell its side.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -9,7 +9,7 @@
 // argument being the index, and their results apply the caller's function
 // each time they are called.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <optional>
 #include <type_traits>
 #include <utility>

@@ -11,7 +11,7 @@
 // computation, which captures a stateless function by value and shares any
 // other.
 
-#include <algorithm>
+#include <basis/std_algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

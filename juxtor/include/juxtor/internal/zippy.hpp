@@ -13,9 +13,9 @@
 // of the shape: lazy where the shape's is.
 
 #include <array>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -8,7 +8,7 @@
 // tell; the caller names the result type instead: `foldFix<int>(alg, x)`.
 
 #include <any>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 
 #include <basis/functor.hpp>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <vector>
 
 #include "scriblet/export.h"

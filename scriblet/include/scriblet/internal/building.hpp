@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <vector>
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <cstring>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -107,7 +107,7 @@ basis::Lazy<A> foldlFrom(F& f, basis::Lazy<A> acc, const ShortText& t, std::size
     for (std::size_t o = from; o < n;) {
       const Step s = stepForward(p, n, o);
       try {
-        acc = basis::Lazy<A>(std::invoke(f, std::as_const(acc), cp2ch(s.cp)));
+        acc = basis::Lazy<A>(basis::invoke(f, std::as_const(acc), cp2ch(s.cp)));
       } catch (...) {
         acc = failedWith<A>(std::current_exception());
       }
@@ -118,7 +118,7 @@ basis::Lazy<A> foldlFrom(F& f, basis::Lazy<A> acc, const ShortText& t, std::size
     A value = acc.force();
     for (std::size_t o = from; o < n;) {
       const Step s = stepForward(p, n, o);
-      value = std::invoke(f, std::move(value), cp2ch(s.cp));
+      value = basis::invoke(f, std::move(value), cp2ch(s.cp));
       o = s.next;
     }
     return basis::Lazy<A>(std::move(value));
@@ -133,9 +133,9 @@ A foldlStrictFrom(F& f, A acc, const ShortText& t, std::size_t from) {
   for (std::size_t o = from; o < n;) {
     const Step s = stepForward(p, n, o);
     if constexpr (takesLazyAt<F, 0>()) {
-      acc = std::invoke(f, basis::Lazy<A>(std::move(acc)), cp2ch(s.cp));
+      acc = basis::invoke(f, basis::Lazy<A>(std::move(acc)), cp2ch(s.cp));
     } else {
-      acc = std::invoke(f, std::move(acc), cp2ch(s.cp));
+      acc = basis::invoke(f, std::move(acc), cp2ch(s.cp));
     }
     o = s.next;
   }
@@ -161,7 +161,7 @@ std::size_t spanOffset(Pred& p, const ShortText& t) {
   std::size_t o = 0;
   while (o < n) {
     const Step s = stepForward(b, n, o);
-    if (!std::invoke(p, cp2ch(s.cp))) return o;
+    if (!basis::invoke(p, cp2ch(s.cp))) return o;
     o = s.next;
   }
   return n;
@@ -175,7 +175,7 @@ std::size_t spanEndOffset(Pred& p, const ShortText& t) {
   std::size_t e = t.size();
   while (e > 0) {
     const Step s = stepBackward(b, e);
-    if (!std::invoke(p, cp2ch(s.cp))) return e;
+    if (!basis::invoke(p, cp2ch(s.cp))) return e;
     e = s.next;
   }
   return 0;
@@ -248,7 +248,7 @@ basis::Lazy<A> foldrDeferred(F step, basis::Lazy<A> z, const ShortText& t) {
       A acc = z.force();
       for (std::size_t e = t.size(); e > 0;) {
         const Step s = stepBackward(t.data(), e);
-        acc = std::invoke(step, cp2ch(s.cp), std::move(acc));
+        acc = basis::invoke(step, cp2ch(s.cp), std::move(acc));
         e = s.next;
       }
       return acc;
@@ -287,7 +287,7 @@ char32_t foldr1(F step, const ShortText& t) {
     char32_t acc = cp2ch(s.cp);
     for (std::size_t e = s.next; e > 0;) {
       s = detail::stepBackward(t.data(), e);
-      acc = std::invoke(step, cp2ch(s.cp), acc);
+      acc = basis::invoke(step, cp2ch(s.cp), acc);
       e = s.next;
     }
     return acc;
@@ -326,7 +326,7 @@ std::optional<char32_t> find(Pred p, const ShortText& t) {
   const std::size_t n = t.size();
   for (std::size_t o = 0; o < n;) {
     const detail::Step s = detail::stepForward(b, n, o);
-    if (std::invoke(p, cp2ch(s.cp))) return cp2ch(s.cp);
+    if (basis::invoke(p, cp2ch(s.cp))) return cp2ch(s.cp);
     o = s.next;
   }
   return std::nullopt;
@@ -341,7 +341,7 @@ std::optional<std::int64_t> findIndex(Pred p, const ShortText& t) {
   std::int64_t i = 0;
   for (std::size_t o = 0; o < n; ++i) {
     const detail::Step s = detail::stepForward(b, n, o);
-    if (std::invoke(p, cp2ch(s.cp))) return i;
+    if (basis::invoke(p, cp2ch(s.cp))) return i;
     o = s.next;
   }
   return std::nullopt;
@@ -379,7 +379,7 @@ ShortText filter(Pred p, const ShortText& t) {
   std::size_t j = k;
   while (j < n) {
     const detail::Step s = detail::stepForward(b, n, j);
-    if (std::invoke(p, cp2ch(s.cp))) break;
+    if (basis::invoke(p, cp2ch(s.cp))) break;
     j = s.next;
   }
   if (j >= n) return detail::sliceRange(t, 0, k);
@@ -391,7 +391,7 @@ ShortText filter(Pred p, const ShortText& t) {
   // From j (tested again), write every kept character.
   for (std::size_t o = j; o < n;) {
     const detail::Step s = detail::stepForward(b, n, o);
-    if (std::invoke(p, cp2ch(s.cp))) {
+    if (basis::invoke(p, cp2ch(s.cp))) {
       if (detail::encodedLength(s.cp) > static_cast<std::size_t>(limit - w)) {
         detail::raiseFilterUndefined();
       }

@@ -15,11 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <basis/std_function.hpp>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 

@@ -2,7 +2,7 @@
 // The Adjunction interface, its defaults, its free functions and the
 // operations derived from it. Included by tandemory/functor/adjunction.hpp.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 

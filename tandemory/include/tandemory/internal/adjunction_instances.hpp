@@ -22,7 +22,7 @@
 // the structures it builds defer theirs (functions, Product halves, Cofree
 // nodes are built when read).
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 

@@ -5,7 +5,7 @@
 // Semigroup or Monoid of Rep F, Extend and Comonad. Included by
 // tandemory/functor/rep.hpp.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 

@@ -4,7 +4,7 @@
 // std::function<R(const A&)>, a function pointer), not only off one exact
 // std::function type.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 
 #include "basis/contravariant.hpp"

@@ -8,7 +8,7 @@
 // computed (at build time for a functor that stores its values, at each read
 // for a function table). None raises anything of its own.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <optional>
 #include <type_traits>

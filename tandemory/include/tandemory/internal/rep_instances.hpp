@@ -17,7 +17,7 @@
 // | Complex                              | bool: false real, true imag|
 // | TracedT s w                          | (s, Rep w)                 |
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <type_traits>
 #include <utility>

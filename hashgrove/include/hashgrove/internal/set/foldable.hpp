@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>

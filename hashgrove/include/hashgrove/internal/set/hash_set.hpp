@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <utility>
 
 #include <basis/functor.hpp>

@@ -5,7 +5,7 @@
 // whose probes they share).
 
 #include <concepts>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <utility>
 #include <vector>
 

@@ -9,7 +9,7 @@
 // set is looked at; what the element's `hash` or `==` throws passes through.
 
 #include <cstdint>
-#include <ranges>
+#include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
 

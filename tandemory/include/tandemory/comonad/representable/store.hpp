@@ -24,7 +24,7 @@
 // one index, deferred until its field is read; moving the focus shares the
 // tables. Nothing here raises of its own.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 

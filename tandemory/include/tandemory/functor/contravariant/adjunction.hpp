@@ -18,7 +18,7 @@
 // leftAdjunct and rightAdjunct. Nothing here raises of its own; applying
 // leftAdjunct or rightAdjunct to h alone calls nothing.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <type_traits>
 #include <utility>
 

@@ -18,7 +18,7 @@
 // that build an F A from a function take A explicitly, or read it off a
 // callable with one fixed parameter type. Nothing here raises of its own.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <type_traits>
 #include <utility>

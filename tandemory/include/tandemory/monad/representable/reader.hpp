@@ -28,7 +28,7 @@
 // structure", "foldl1: empty structure", "maximum: empty structure" and
 // "minimum: empty structure".
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <optional>
 #include <type_traits>

@@ -28,7 +28,7 @@
 // G that stores its values). Nothing here raises of its own; evalStateT,
 // execStateT, evalState and execState take the yielded pair apart.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <type_traits>
 #include <utility>

@@ -24,7 +24,7 @@
 // made with stack room (basis::withStackRoom), so its depth is limited by
 // memory alone. Nothing here raises of its own.
 
-#include <functional>
+#include <basis/std_function.hpp>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
