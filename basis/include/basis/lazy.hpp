@@ -94,11 +94,11 @@ class CellCore : public RefCounted {
   // only where none is yet, and false means the run is that waiter's.
   bool nameOwner(ForcingThread me) noexcept {
     if (numberedBeforeFork.load(std::memory_order_relaxed) == 0) [[likely]] {
-      owner_.store(ownerWord(me), std::memory_order_release);
+      owner().store(ownerWord(me), std::memory_order_release);
       return true;
     }
     ForcingThread none = 0;
-    return owner_.compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
+    return owner().compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
   }
 
   // The owner word of a thread whose run stored its result as `end`.
@@ -106,13 +106,15 @@ class CellCore : public RefCounted {
     return ownerWord(owner) | (end == State::Done ? kFinishedDone : kFinishedFailed);
   }
 
+  // The owner word (ownerWord) of the thread computing the cell while it is
+  // Running, else 0; tagged once the result is stored. Kept in the counted
+  // header's word, which the cell has no other use for while it lives.
+  std::atomic_ref<ForcingThread> owner() const noexcept { return atomicHeaderWord(); }
+
   std::atomic<State> state_{State::Pending};
   // Whether the cell still holds its computation (kept by the cell types
   // that hold one; written only by the cell's maker and by its one run).
   bool computationHeld_ = false;
-  // The owner word (ownerWord) of the thread computing the cell while it is
-  // Running, else 0; tagged once the result is stored.
-  std::atomic<ForcingThread> owner_{0};
 
   friend bool closesWaitCycle(const CellCore*, ForcingThread) noexcept;
 };
@@ -209,7 +211,7 @@ class LazyCell : public CellCore {
           }
           // The owner stays tagged once the result is stored: the cell is
           // never Running without an owner after its run has begun.
-          owner_.store(finishing(me, end), std::memory_order_release);
+          owner().store(finishing(me, end), std::memory_order_release);
           dropComputation();
           state_.store(end, std::memory_order_release);
           state_.notify_all();

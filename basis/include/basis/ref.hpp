@@ -191,6 +191,10 @@ class RefCounted {
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
+  // The word as an atomic, for a type whose word other threads read and
+  // write while the object lives (a cell's owner). The drain takes the word
+  // only once the count is zero, when no thread reads it any more.
+  std::atomic_ref<std::uint64_t> atomicHeaderWord() const noexcept { return std::atomic_ref<std::uint64_t>(word_); }
   // Once the count has reached zero, its four bytes are the free's own. A
   // final type whose free reads what its header word held declares
   // `void keepAtDeath() const noexcept` and `static void destroyKept(T*)
@@ -217,7 +221,7 @@ class RefCounted {
   mutable std::uint16_t free_ = 0;
   bool immortal_ = false;
   std::uint8_t kind_ = 0;
-  mutable std::uint64_t word_ = 0;
+  alignas(std::atomic_ref<std::uint64_t>::required_alignment) mutable std::uint64_t word_ = 0;
 };
 static_assert(sizeof(RefCounted) == 16);
 
