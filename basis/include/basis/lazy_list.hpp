@@ -55,7 +55,7 @@ class List {
   static List nil() { return List(); }
   // head in front of tail; neither is evaluated. Allocates one cell.
   static List cons(Lazy<T> head, List tail) {
-    return List(made(new detail::KnownCell<Step>(Step(std::in_place, std::move(head), std::move(tail)))));
+    return List(made(new detail::KnownCell<Kept>(Kept(std::move(head), std::move(tail)))));
   }
   // The list f() yields, computed on first demand (f returns a List<T>).
   // Allocates one cell, whose computation holds f.
@@ -70,7 +70,7 @@ class List {
   template <class Fn>
     requires std::invocable<Fn&> && std::same_as<std::invoke_result_t<Fn&>, Step>
   static List lazyStep(Fn f) {
-    return List(made(new detail::LazyCellOf<Step, Fn>(std::move(f))));
+    return List(made(new detail::LazyCellOf<Kept, Fn>(std::move(f))));
   }
   // The elements of an input range, in order, evaluated now (one pass).
   template <std::ranges::input_range R>
@@ -111,19 +111,23 @@ class List {
   }
 
   // True for the empty list; evaluates the first step only.
-  bool isNil() const { return !step_ || (pos_ == kStep && !step_->force().has_value()); }
+  bool isNil() const { return !step_ || (pos_ == kStep && !step_->force()); }
   // The first element as stored and the rest, or nothing for the empty list.
   Step uncons() const {
     if (!step_) return std::nullopt;
-    if (pos_ == kStep) return step_->force();
+    if (pos_ == kStep) {
+      const Kept& s = step_->force();
+      if (!s) return std::nullopt;
+      return Step(std::in_place, s.head(), s.rest());
+    }
     return Step(std::in_place, ring().items[pos_], List(step_, ring().next(pos_)));
   }
   // The first element, as stored; throws ErrorCall "Prelude.head: empty list".
   const Lazy<T>& headLazy() const {
     if (step_) {
       if (pos_ != kStep) return ring().items[pos_];
-      const Step& s = step_->force();
-      if (s) return s->first;
+      const Kept& s = step_->force();
+      if (s) return s.head();
     }
     throw ErrorCall("Prelude.head: empty list");
   }
@@ -133,8 +137,8 @@ class List {
   List tail() const {
     if (step_) {
       if (pos_ != kStep) return List(step_, ring().next(pos_));
-      const Step& s = step_->force();
-      if (s) return s->second;
+      const Kept& s = step_->force();
+      if (s) return s.rest();
     }
     throw ErrorCall("Prelude.tail: empty list");
   }
@@ -197,17 +201,21 @@ class List {
   }
 
  private:
-  using StepCell = detail::LazyCell<Step>;
+  class Kept;
+  using StepCell = detail::LazyCell<Kept>;
   // The elements of a repeated list, read in a circle. A cell of its own
   // (an evaluated, unused step), so a list holds one counted reference
   // whether it is a step or a position in a ring.
-  struct Ring final : detail::KnownCell<Step> {
-    explicit Ring(std::vector<Lazy<T>> xs) : detail::KnownCell<Step>(Step()), items(std::move(xs)) {}
+  struct Ring final : detail::KnownCell<Kept> {
+    explicit Ring(std::vector<Lazy<T>> xs) : detail::KnownCell<Kept>(Kept()), items(std::move(xs)) {}
     std::size_t next(std::size_t pos) const noexcept { return pos + 1 == items.size() ? 0 : pos + 1; }
     std::vector<Lazy<T>> items;
   };
   // The position of a list that is a step, not a position in a ring.
   static constexpr std::size_t kStep = ~std::size_t{0};
+  // The position a kept step's rest holds when the step is nothing (the end
+  // of the list): never a list's own.
+  static constexpr std::size_t kNothing = kStep - 1;
 
   // Freed through the cell's virtual destructor: one free record per element
   // type, not one per computation.
@@ -223,6 +231,47 @@ class List {
   // the ring step_, or (null) the empty list.
   Ref<StepCell> step_;
   std::size_t pos_ = kStep;
+};
+
+// A step as its cell keeps it: the element and the rest, or nothing, which
+// the rest's position says (kNothing), so the step takes no flag word beside
+// them. Made from the Step a computation returns, by moving its parts.
+template <class T>
+class List<T>::Kept {
+ public:
+  // Nothing: the end of the list.
+  Kept() noexcept : rest_(Ref<StepCell>(), kNothing) {}
+  Kept(Lazy<T> head, List rest) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : rest_(std::move(rest)) {
+    ::new (static_cast<void*>(__builtin_addressof(head_))) Lazy<T>(std::move(head));
+  }
+  Kept(Step&& s) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : Kept() {
+    if (s) take(s->first, s->second);
+  }
+  Kept(Kept&& o) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : Kept() {
+    if (o) take(o.head_, o.rest_);
+  }
+  Kept& operator=(Kept&&) = delete;
+  ~Kept() {
+    if (rest_.pos_ != kNothing) head_.~Lazy<T>();
+  }
+
+  explicit operator bool() const noexcept { return rest_.pos_ != kNothing; }
+  // The element as stored and the rest, of a step that is not nothing.
+  const Lazy<T>& head() const noexcept { return head_; }
+  const List& rest() const noexcept { return rest_; }
+
+ private:
+  // The head is made first: the step is nothing until both parts are kept.
+  void take(Lazy<T>& head, List& rest) {
+    ::new (static_cast<void*>(__builtin_addressof(head_))) Lazy<T>(std::move(head));
+    rest_ = std::move(rest);
+  }
+
+  // Alive unless rest_ is at kNothing.
+  union {
+    Lazy<T> head_;
+  };
+  List rest_;
 };
 
 template <class T>
