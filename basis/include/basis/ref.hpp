@@ -6,8 +6,9 @@
 //
 // The header (RefCounted, 16 bytes): a 32-bit count, the object's free
 // record, a byte marking an immortal constant, a byte and a 64-bit word for
-// the object's own type (a node's kind, a bitmap, a size). The free record
-// says how to free the object as it was made: a 16-bit index into a
+// the object's own type (a node's kind, a bitmap, a size, the thread
+// computing a cell). The free record says how to free the object as it was
+// made: a 16-bit index into a
 // process-wide table of free functions, one per freed type (`delete`, or the
 // type's `destroy` for an object with a trailing array), filled on the type's
 // first use. It is written when the object gets its first reference
