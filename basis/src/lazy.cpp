@@ -106,7 +106,7 @@ ForcingThread registerForcingThread() noexcept {
 // result stored) waits on nothing; one a fork left behind has no edge.
 bool closesWaitCycle(const CellCore* cell, ForcingThread me) noexcept {
   for (;;) {
-    const ForcingThread owner = cell->owner_.load(std::memory_order_acquire);
+    const ForcingThread owner = cell->owner().load(std::memory_order_acquire);
     if (owner == CellCore::ownerWord(me)) return true;
     if (owner == 0 || (owner & CellCore::kOwnerTags) != 0) return false;
     cell = cellWaitedOnBy(owner >> 2);
@@ -116,7 +116,7 @@ bool closesWaitCycle(const CellCore* cell, ForcingThread me) noexcept {
 
 bool CellCore::awaitOther() {
   const ForcingThread me = currentForcingThread();
-  if ((owner_.load(std::memory_order_acquire) >> 2) == me) throw NonTermination();
+  if ((owner().load(std::memory_order_acquire) >> 2) == me) throw NonTermination();
   // The edge is unlinked however the wait ends (also by an unwinding that
   // ends the thread).
   struct LinkedEdge {
@@ -129,8 +129,8 @@ bool CellCore::awaitOther() {
     }
   };
   std::unique_lock lock(waitGraphLock);
-  ForcingThread owner = owner_.load(std::memory_order_acquire);
-  if (owner == 0 && numberedBeforeFork.load(std::memory_order_relaxed) != 0) {
+  ForcingThread named = owner().load(std::memory_order_acquire);
+  if (named == 0 && numberedBeforeFork.load(std::memory_order_relaxed) != 0) {
     // Running with no owner: its claimer has not named itself yet, or a fork
     // came between its claim and its naming and left it behind. A claimer of
     // this process names itself within moments, and only where no name is
@@ -140,25 +140,25 @@ bool CellCore::awaitOther() {
     // processor each yield may cost a whole time slice.
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (owner_.load(std::memory_order_acquire) == 0 && state_.load(std::memory_order_acquire) == State::Running &&
+    while (owner().load(std::memory_order_acquire) == 0 && state_.load(std::memory_order_acquire) == State::Running &&
            std::chrono::steady_clock::now() < until) {
       sched_yield();
     }
     lock.lock();
     if (state_.load(std::memory_order_acquire) != State::Running) return false;
-    if (owner_.compare_exchange_strong(owner, ownerWord(me), std::memory_order_acq_rel)) return true;
+    if (owner().compare_exchange_strong(named, ownerWord(me), std::memory_order_acq_rel)) return true;
   }
-  if (owner != 0 && leftBehind(owner >> 2)) {
+  if (named != 0 && leftBehind(named >> 2)) {
     // The thread computing the cell is not in this process (the parent's,
     // seen from a forked child): its run ended at the fork. A stored result
     // is published; a run still computing is taken over, as if it had been
     // interrupted, and computed again by this thread.
-    if ((owner & kOwnerTags) == 0) {
-      owner_.store(ownerWord(me), std::memory_order_release);
+    if ((named & kOwnerTags) == 0) {
+      owner().store(ownerWord(me), std::memory_order_release);
       return true;
     }
-    owner_.store(0, std::memory_order_relaxed);
-    state_.store((owner & kFinishedDone) != 0 ? State::Done : State::Failed, std::memory_order_release);
+    owner().store(0, std::memory_order_relaxed);
+    state_.store((named & kFinishedDone) != 0 ? State::Done : State::Failed, std::memory_order_release);
     state_.notify_all();
     return false;
   }
@@ -181,7 +181,7 @@ bool CellCore::tearsDownTheRun() noexcept {
 }
 
 void CellCore::abandonRun() noexcept {
-  owner_.store(0, std::memory_order_relaxed);
+  owner().store(0, std::memory_order_relaxed);
   state_.store(State::Pending, std::memory_order_release);
   state_.notify_all();
 }

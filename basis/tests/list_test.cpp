@@ -117,6 +117,57 @@ TEST(List, MappingIsLazyPerCellAndPerElement) {
   EXPECT_THROW(xs.tail().head(), std::runtime_error);
 }
 
+// An element that counts its live objects and whose copy or move throws
+// once a countdown of them runs out: each is a point where a step can fail.
+struct Fragile {
+  static inline int live = 0;
+  static inline int copiesLeft = -1;  // negative: none throws
+  int v;
+  explicit Fragile(int x) : v(x) { ++live; }
+  Fragile(const Fragile& o) : v(o.v) {
+    spend();
+    ++live;
+  }
+  Fragile(Fragile&& o) : v(o.v) {
+    spend();
+    ++live;
+  }
+  Fragile& operator=(const Fragile&) = delete;
+  ~Fragile() { --live; }
+  static void spend() {
+    if (copiesLeft == 0) throw std::runtime_error("copy");
+    if (copiesLeft > 0) --copiesLeft;
+  }
+};
+
+TEST(List, AStepFailingAtAnyCopyOfItsElementFailsWholeAndIsFreedWhole) {
+  using Xs = List<Fragile>;
+  bool threw = false;
+  bool gave = false;
+  for (int k = 0; k < 16; ++k) {
+    {
+      Xs xs = Xs::lazyStep([] { return Xs::Step(std::in_place, Lazy<Fragile>(Fragile(1)), Xs()); });
+      Xs ys = xs.take(1);
+      for (int read = 0; read < 2; ++read) {
+        Fragile::copiesLeft = read == 0 ? k : -1;
+        try {
+          const auto u = ys.uncons();
+          ASSERT_TRUE(u.has_value());
+          EXPECT_EQ(u->first.force().v, 1);
+          EXPECT_TRUE(u->second.isNil());
+          gave = true;
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "copy");
+          threw = true;
+        }
+      }
+      Fragile::copiesLeft = -1;
+    }
+    EXPECT_EQ(Fragile::live, 0) << k;
+  }
+  EXPECT_TRUE(threw && gave);
+}
+
 TEST(List, MonadAndApplicativeWorkOnInfiniteLists) {
   auto built = std::make_shared<int>(0);
   auto pairs = basis::bind(from(1, built), [](std::int64_t n) {

@@ -42,12 +42,15 @@ constexpr std::size_t kResidentBound = 16 * kMiB;
 // above it was deep.
 std::atomic<std::uintptr_t> bottomFrame{0};
 
-Lazy<Int> chain(Int depth) {
+// A chain of depth + 1 deferred links, each one more than the one below;
+// with `kept`, a copy of every link is kept there too.
+Lazy<Int> chain(Int depth, std::vector<Lazy<Int>>* kept = nullptr) {
   Lazy<Int> c = Lazy<Int>::defer([] {
     bottomFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     return Int{0};
   });
   for (Int i = 0; i < depth; ++i) {
+    if (kept) kept->push_back(c);
     c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
   }
   return c;
@@ -193,8 +196,15 @@ TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
                                     std::string report;
                                     std::thread t([&] {
                                       // Built first, so that the forces follow
-                                      // one another.
-                                      Lazy<Int> tops[2] = {chain(kDepth), chain(kDepth)};
+                                      // one another. Under the sanitizers every
+                                      // free is recorded in pages of their own
+                                      // (AddressSanitizer's quarantine: about
+                                      // 2,300 for the 10^6 links a force frees),
+                                      // so each link is kept to the end there and
+                                      // the faults counted are the stack's.
+                                      std::vector<Lazy<Int>> kept;
+                                      std::vector<Lazy<Int>>* keep = depth_check::kSanitized ? &kept : nullptr;
+                                      Lazy<Int> tops[2] = {chain(kDepth, keep), chain(kDepth, keep)};
                                       long faults[2] = {0, 0};
                                       for (int i = 0; i < 2; ++i) {
                                         const long before = threadFaults();

@@ -94,11 +94,11 @@ class CellCore : public RefCounted {
   // only where none is yet, and false means the run is that waiter's.
   bool nameOwner(ForcingThread me) noexcept {
     if (numberedBeforeFork.load(std::memory_order_relaxed) == 0) [[likely]] {
-      owner_.store(ownerWord(me), std::memory_order_release);
+      owner().store(ownerWord(me), std::memory_order_release);
       return true;
     }
     ForcingThread none = 0;
-    return owner_.compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
+    return owner().compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
   }
 
   // The owner word of a thread whose run stored its result as `end`.
@@ -106,10 +106,15 @@ class CellCore : public RefCounted {
     return ownerWord(owner) | (end == State::Done ? kFinishedDone : kFinishedFailed);
   }
 
-  std::atomic<State> state_{State::Pending};
   // The owner word (ownerWord) of the thread computing the cell while it is
-  // Running, else 0; tagged once the result is stored.
-  std::atomic<ForcingThread> owner_{0};
+  // Running, else 0; tagged once the result is stored. Kept in the counted
+  // header's word, which the cell has no other use for while it lives.
+  std::atomic_ref<ForcingThread> owner() const noexcept { return atomicHeaderWord(); }
+
+  std::atomic<State> state_{State::Pending};
+  // Whether the cell still holds its computation (kept by the cell types
+  // that hold one; written only by the cell's maker and by its one run).
+  bool computationHeld_ = false;
 
   friend bool closesWaitCycle(const CellCore*, ForcingThread) noexcept;
 };
@@ -128,16 +133,37 @@ inline ForcingThread currentForcingThread() noexcept {
 template <class T>
 class LazyCell : public CellCore {
  public:
-  virtual ~LazyCell() = default;
+  virtual ~LazyCell() {
+    // The value lives once Done, the error once Failed. A run a fork left
+    // unfinished in a child leaves what it made forgotten, not destroyed.
+    switch (state_.load(std::memory_order_relaxed)) {
+      case State::Done:
+        value_.~T();
+        break;
+      case State::Failed:
+        error_.~exception_ptr();
+        break;
+      default:
+        break;
+    }
+  }
 
   const T& force() {
     State s = state_.load(std::memory_order_acquire);
-    if (s == State::Done) return *value_;
+    if (s == State::Done) return value_;
     return forceSlow(s);
   }
   bool isDone() const noexcept { return state_.load(std::memory_order_acquire) == State::Done; }
 
  protected:
+  LazyCell() noexcept {}
+  // A cell whose value is known when it is made: Done, nothing to compute.
+  struct Known {};
+  LazyCell(Known, T value) {
+    ::new (static_cast<void*>(__builtin_addressof(value_))) T(std::move(value));
+    state_.store(State::Done, std::memory_order_relaxed);
+  }
+
   virtual T compute() = 0;
   virtual void dropComputation() noexcept = 0;
 
@@ -149,7 +175,7 @@ class LazyCell : public CellCore {
     for (;;) {
       switch (s) {
         case State::Done:
-          return *value_;
+          return value_;
         case State::Failed:
           std::rethrow_exception(error_);
         case State::Pending: {
@@ -169,8 +195,9 @@ class LazyCell : public CellCore {
             HandlingSetAside aside;
             try {
               // A computation that forces the next cell nests one level per
-              // cell: it runs where the stack has room for it.
-              withStackRoom([this] { value_.emplace(compute()); });
+              // cell: it runs where the stack has room for it. The value is
+              // made last: nothing throws once it lives.
+              withStackRoom([this] { ::new (static_cast<void*>(__builtin_addressof(value_))) T(compute()); });
             } catch (...) {
               if (tearsDownTheRun()) {
                 // Not the computation's outcome: the run is given up, the
@@ -178,13 +205,13 @@ class LazyCell : public CellCore {
                 abandonRun();
                 aside.rethrow();
               }
-              error_ = std::current_exception();
+              ::new (static_cast<void*>(&error_)) std::exception_ptr(std::current_exception());
               end = State::Failed;
             }
           }
           // The owner stays tagged once the result is stored: the cell is
           // never Running without an owner after its run has begun.
-          owner_.store(finishing(me, end), std::memory_order_release);
+          owner().store(finishing(me, end), std::memory_order_release);
           dropComputation();
           state_.store(end, std::memory_order_release);
           state_.notify_all();
@@ -195,8 +222,6 @@ class LazyCell : public CellCore {
           if (awaitOther()) {
             // What the interrupted run left (a value half made, perhaps) is
             // forgotten, not destroyed; the computation runs again here.
-            ::new (static_cast<void*>(&value_)) std::optional<T>();
-            ::new (static_cast<void*>(&error_)) std::exception_ptr();
             takenOver = true;
             s = State::Pending;
             continue;
@@ -207,14 +232,24 @@ class LazyCell : public CellCore {
     }
   }
 
-  std::optional<T> value_;
-  std::exception_ptr error_;
+  // The value once Done, the error once Failed (the state says which
+  // lives): one word less than an optional and a pointer beside it.
+  union {
+    T value_;
+    std::exception_ptr error_;
+  };
 };
 
 template <class T, class F>
 class LazyCellOf final : public LazyCell<T> {
  public:
-  explicit LazyCellOf(F f) : f_(std::move(f)) {}
+  explicit LazyCellOf(F f) {
+    ::new (static_cast<void*>(__builtin_addressof(f_))) F(std::move(f));
+    this->computationHeld_ = true;
+  }
+  ~LazyCellOf() override {
+    if (this->computationHeld_) f_.~F();
+  }
 
  private:
   T compute() override {
@@ -222,14 +257,35 @@ class LazyCellOf final : public LazyCell<T> {
     // A computation may give the value deferred; a cell whose own value is a
     // deferred value keeps it as given.
     if constexpr (IsLazy<R>::value && !std::is_same_v<R, T>) {
-      return (*f_)().force();
+      return f_().force();
     } else {
-      return (*f_)();
+      return f_();
     }
   }
   // The computation's captures are released as soon as the result is known.
-  void dropComputation() noexcept override { f_.reset(); }
-  std::optional<F> f_;
+  void dropComputation() noexcept override {
+    if (this->computationHeld_) {
+      this->computationHeld_ = false;
+      f_.~F();
+    }
+  }
+  // Alive while computationHeld_: the flag sits in the cell's padding, where
+  // an optional's would take another word.
+  union {
+    F f_;
+  };
+};
+
+// A cell made with its value (a list's evaluated step): one block, never
+// computed.
+template <class T>
+class KnownCell : public LazyCell<T> {
+ public:
+  explicit KnownCell(T value) : LazyCell<T>(typename LazyCell<T>::Known{}, std::move(value)) {}
+
+ private:
+  T compute() override { __builtin_unreachable(); }
+  void dropComputation() noexcept override {}
 };
 
 }  // namespace detail
@@ -466,7 +522,7 @@ class SharedFn {
       return f_->fn;
     }
   }
-  mutable Held f_;
+  [[no_unique_address]] mutable Held f_;
 };
 
 }  // namespace detail

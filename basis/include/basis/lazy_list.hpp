@@ -2,8 +2,10 @@
 // List<T>: an immutable lazy cons list (the type; its interfaces are in
 // basis/list.hpp).
 //
-// A list is a deferred value that yields either the empty list or a cell
-// holding a deferred head (Lazy<T>) and the rest of the list, itself deferred.
+// A list is one counted cell whose value is its first step: the empty list
+// or a deferred head (Lazy<T>) and the rest of the list, itself deferred. A
+// deferred step is the one block that holds its computation and, once run,
+// the step; an evaluated one (cons) is a block made with it.
 // Nothing is computed before it is demanded, and what is computed once is
 // shared by every copy, so a list may be infinite and is produced as far as
 // it is read. `repeat` is cyclic: one cell in a ring, read forever at no
@@ -34,24 +36,6 @@ namespace basis {
 template <class T>
 class List;
 
-namespace detail {
-template <class T>
-struct ListCell;
-template <class T>
-struct ListRing : RefCounted {
-  explicit ListRing(std::vector<Lazy<T>> xs) : items(std::move(xs)) {}
-  std::vector<Lazy<T>> items;
-};
-// One evaluated step of a list: a cell, a position in a ring, or (both null)
-// the empty list.
-template <class T>
-struct ListNode {
-  Ref<ListCell<T>> cell;
-  Ref<ListRing<T>> ring;
-  std::size_t pos = 0;
-};
-}  // namespace detail
-
 // The list's tag.
 struct ListTag {
   template <class A>
@@ -60,25 +44,33 @@ struct ListTag {
 
 template <class T>
 class List {
-  using Node = detail::ListNode<T>;
-  using Cell = detail::ListCell<T>;
-  using Ring = detail::ListRing<T>;
-
  public:
   using value_type = T;
+  // One evaluated step of a list, as uncons gives it: nothing for the empty
+  // list, else the first element as stored and the rest.
+  using Step = std::optional<std::pair<Lazy<T>, List>>;
 
-  // The empty list.
-  List() : node_(Node{}) {}
+  // The empty list (no allocation).
+  List() = default;
   static List nil() { return List(); }
-  // head in front of tail; neither is evaluated.
+  // head in front of tail; neither is evaluated. Allocates one cell.
   static List cons(Lazy<T> head, List tail) {
-    return List(Node{makeRef<Cell>(std::move(head), std::move(tail)), nullptr, 0});
+    return List(made(new detail::KnownCell<Kept>(Kept(std::move(head), std::move(tail)))));
   }
   // The list f() yields, computed on first demand (f returns a List<T>).
+  // Allocates one cell, whose computation holds f.
   template <class Fn>
     requires std::invocable<Fn&>
   static List lazy(Fn f) {
-    return List(Lazy<Node>::defer([f = std::move(f)]() mutable -> Node { return List(f()).node_.force(); }));
+    return lazyStep([f = std::move(f)]() mutable -> Step { return List(f()).uncons(); });
+  }
+  // The list whose first step f() yields (returning a Step), computed on
+  // first demand: a deferred cons is one cell, the step kept in the block
+  // that held f. Allocates that one cell.
+  template <class Fn>
+    requires std::invocable<Fn&> && std::same_as<std::invoke_result_t<Fn&>, Step>
+  static List lazyStep(Fn f) {
+    return List(made(new detail::LazyCellOf<Kept, Fn>(std::move(f))));
   }
   // The elements of an input range, in order, evaluated now (one pass).
   template <std::ranges::input_range R>
@@ -103,7 +95,7 @@ class List {
   static List repeat(Lazy<T> x) {
     std::vector<Lazy<T>> one;
     one.push_back(std::move(x));
-    return List(Node{nullptr, makeRef<Ring>(std::move(one)), 0});
+    return List(made(new Ring(std::move(one))), 0);
   }
   // The elements of xs over and over; throws ErrorCall "Prelude.cycle: empty
   // list" for an empty xs. Evaluates the spine of xs (which must be finite).
@@ -115,43 +107,48 @@ class List {
       c = std::move(u->second);
     }
     if (items.empty()) throw ErrorCall("Prelude.cycle: empty list");
-    return List(Node{nullptr, makeRef<Ring>(std::move(items)), 0});
+    return List(made(new Ring(std::move(items))), 0);
   }
 
   // True for the empty list; evaluates the first step only.
-  bool isNil() const { return !node().cell && !node().ring; }
+  bool isNil() const { return !step_ || (pos_ == kStep && !step_->force()); }
   // The first element as stored and the rest, or nothing for the empty list.
-  std::optional<std::pair<Lazy<T>, List>> uncons() const {
-    const Node& n = node();
-    if (n.cell) return std::pair<Lazy<T>, List>(n.cell->head, n.cell->tail);
-    if (n.ring) {
-      const std::size_t next = n.pos + 1 == n.ring->items.size() ? 0 : n.pos + 1;
-      return std::pair<Lazy<T>, List>(n.ring->items[n.pos], List(Node{nullptr, n.ring, next}));
+  Step uncons() const {
+    if (!step_) return std::nullopt;
+    if (pos_ == kStep) {
+      const Kept& s = step_->force();
+      if (!s) return std::nullopt;
+      return Step(std::in_place, s.head(), s.rest());
     }
-    return std::nullopt;
+    return Step(std::in_place, ring().items[pos_], List(step_, ring().next(pos_)));
   }
   // The first element, as stored; throws ErrorCall "Prelude.head: empty list".
   const Lazy<T>& headLazy() const {
-    const Node& n = node();
-    if (n.cell) return n.cell->head;
-    if (n.ring) return n.ring->items[n.pos];
+    if (step_) {
+      if (pos_ != kStep) return ring().items[pos_];
+      const Kept& s = step_->force();
+      if (s) return s.head();
+    }
     throw ErrorCall("Prelude.head: empty list");
   }
   // The first element, forced; throws ErrorCall "Prelude.head: empty list".
   const T& head() const { return headLazy().force(); }
   // All but the first element; throws ErrorCall "Prelude.tail: empty list".
   List tail() const {
-    auto u = uncons();
-    if (!u) throw ErrorCall("Prelude.tail: empty list");
-    return std::move(u->second);
+    if (step_) {
+      if (pos_ != kStep) return List(step_, ring().next(pos_));
+      const Kept& s = step_->force();
+      if (s) return s.rest();
+    }
+    throw ErrorCall("Prelude.tail: empty list");
   }
   // The first n elements (all when shorter), produced on demand.
   List take(std::int64_t n) const {
     if (n <= 0) return List();
-    return lazy([xs = *this, n]() -> List {
+    return lazyStep([xs = *this, n]() -> Step {
       auto u = xs.uncons();
-      if (!u) return List();
-      return cons(std::move(u->first), u->second.take(n - 1));
+      if (!u) return std::nullopt;
+      return Step(std::in_place, std::move(u->first), u->second.take(n - 1));
     });
   }
   // The elements, forced into a vector; the list must be finite.
@@ -203,24 +200,79 @@ class List {
     });
   }
 
-  // The evaluated first step (the list's own cell and ring, for the
-  // interfaces' walks).
-  const Node& node() const { return node_.force(); }
+ private:
+  class Kept;
+  using StepCell = detail::LazyCell<Kept>;
+  // The elements of a repeated list, read in a circle. A cell of its own
+  // (an evaluated, unused step), so a list holds one counted reference
+  // whether it is a step or a position in a ring.
+  struct Ring final : detail::KnownCell<Kept> {
+    explicit Ring(std::vector<Lazy<T>> xs) : detail::KnownCell<Kept>(Kept()), items(std::move(xs)) {}
+    std::size_t next(std::size_t pos) const noexcept { return pos + 1 == items.size() ? 0 : pos + 1; }
+    std::vector<Lazy<T>> items;
+  };
+  // The position of a list that is a step, not a position in a ring.
+  static constexpr std::size_t kStep = ~std::size_t{0};
+  // The position a kept step's rest holds when the step is nothing (the end
+  // of the list): never a list's own.
+  static constexpr std::size_t kNothing = kStep - 1;
+
+  // Freed through the cell's virtual destructor: one free record per element
+  // type, not one per computation.
+  template <class C>
+  static Ref<StepCell> made(C* cell) {
+    return Ref<StepCell>(static_cast<StepCell*>(cell));
+  }
+  explicit List(Ref<StepCell> step) noexcept : step_(std::move(step)) {}
+  List(Ref<StepCell> ring, std::size_t pos) noexcept : step_(std::move(ring)), pos_(pos) {}
+  const Ring& ring() const noexcept { return static_cast<const Ring&>(*step_); }
+
+  // A list is a step (a cell, evaluated or deferred), a position pos_ in
+  // the ring step_, or (null) the empty list.
+  Ref<StepCell> step_;
+  std::size_t pos_ = kStep;
+};
+
+// A step as its cell keeps it: the element and the rest, or nothing, which
+// the rest's position says (kNothing), so the step takes no flag word beside
+// them. Made from the Step a computation returns, by moving its parts.
+template <class T>
+class List<T>::Kept {
+ public:
+  // Nothing: the end of the list.
+  Kept() noexcept : rest_(Ref<StepCell>(), kNothing) {}
+  Kept(Lazy<T> head, List rest) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : rest_(std::move(rest)) {
+    ::new (static_cast<void*>(__builtin_addressof(head_))) Lazy<T>(std::move(head));
+  }
+  Kept(Step&& s) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : Kept() {
+    if (s) take(s->first, s->second);
+  }
+  Kept(Kept&& o) noexcept(std::is_nothrow_move_constructible_v<Lazy<T>>) : Kept() {
+    if (o) take(o.head_, o.rest_);
+  }
+  Kept& operator=(Kept&&) = delete;
+  ~Kept() {
+    if (rest_.pos_ != kNothing) head_.~Lazy<T>();
+  }
+
+  explicit operator bool() const noexcept { return rest_.pos_ != kNothing; }
+  // The element as stored and the rest, of a step that is not nothing.
+  const Lazy<T>& head() const noexcept { return head_; }
+  const List& rest() const noexcept { return rest_; }
 
  private:
-  explicit List(Node n) : node_(std::move(n)) {}
-  explicit List(Lazy<Node> n) : node_(std::move(n)) {}
-  Lazy<Node> node_;
-};
+  // The head is made first: the step is nothing until both parts are kept.
+  void take(Lazy<T>& head, List& rest) {
+    ::new (static_cast<void*>(__builtin_addressof(head_))) Lazy<T>(std::move(head));
+    rest_ = std::move(rest);
+  }
 
-namespace detail {
-template <class T>
-struct ListCell : RefCounted {
-  ListCell(Lazy<T> h, List<T> t) : head(std::move(h)), tail(std::move(t)) {}
-  Lazy<T> head;
-  List<T> tail;
+  // Alive unless rest_ is at kNothing.
+  union {
+    Lazy<T> head_;
+  };
+  List rest_;
 };
-}  // namespace detail
 
 template <class T>
 struct TagOf<List<T>> {

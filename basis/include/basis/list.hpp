@@ -38,13 +38,16 @@ struct Functor<ListTag> : FunctorDefaults<ListTag> {
 
  private:
   template <class Fn, class A>
-  static List<Mapped<Fn, A>> go(const detail::SharedFn<Fn>& f, const List<A>& xs) {
+  static List<Mapped<Fn, A>> go(const detail::SharedFn<Fn>& f, List<A> xs) {
     using B = Mapped<Fn, A>;
-    return List<B>::lazy([f, xs]() -> List<B> {
+    using Step = typename List<B>::Step;
+    // One cell per element for the step and one for the deferred element;
+    // what the step takes of xs's is moved, not counted again.
+    return List<B>::lazyStep([f, xs = std::move(xs)]() -> Step {
       auto u = xs.uncons();
-      if (!u) return List<B>();
+      if (!u) return std::nullopt;
       Lazy<B> h = Lazy<B>::defer([f, x = std::move(u->first)] { return B(f(x.force())); });
-      return List<B>::cons(std::move(h), go(f, u->second));
+      return Step(std::in_place, std::move(h), go(f, std::move(u->second)));
     });
   }
 };

@@ -6,8 +6,9 @@
 //
 // The header (RefCounted, 16 bytes): a 32-bit count, the object's free
 // record, a byte marking an immortal constant, a byte and a 64-bit word for
-// the object's own type (a node's kind, a bitmap, a size). The free record
-// says how to free the object as it was made: a 16-bit index into a
+// the object's own type (a node's kind, a bitmap, a size, the thread
+// computing a cell). The free record says how to free the object as it was
+// made: a 16-bit index into a
 // process-wide table of free functions, one per freed type (`delete`, or the
 // type's `destroy` for an object with a trailing array), filled on the type's
 // first use. It is written when the object gets its first reference
@@ -199,6 +200,10 @@ class RefCounted {
   void setHeaderByte(std::uint8_t kind) noexcept { kind_ = kind; }
   std::uint64_t headerWord() const noexcept { return word_; }
   void setHeaderWord(std::uint64_t word) noexcept { word_ = word; }
+  // The word as an atomic, for a type whose word other threads read and
+  // write while the object lives (a cell's owner). The drain takes the word
+  // only once the count is zero, when no thread reads it any more.
+  std::atomic_ref<std::uint64_t> atomicHeaderWord() const noexcept { return std::atomic_ref<std::uint64_t>(word_); }
   // Once the count has reached zero, its four bytes are the free's own. A
   // final type whose free reads what its header word held declares
   // `void keepAtDeath() const noexcept` and `static void destroyKept(T*)
@@ -225,7 +230,7 @@ class RefCounted {
   mutable std::uint16_t free_ = 0;
   bool immortal_ = false;
   std::uint8_t kind_ = 0;
-  mutable std::uint64_t word_ = 0;
+  alignas(std::atomic_ref<std::uint64_t>::required_alignment) mutable std::uint64_t word_ = 0;
 };
 static_assert(sizeof(RefCounted) == 16);
 

@@ -61,26 +61,33 @@ auto padZipWith(Fn f, const FA& a, const FB& b) {
 
 namespace detail {
 
+// f of nothing and y: empty when f is (no count per element).
+template <class R, class Fn, class A, class B>
+struct WithoutLeft {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  R operator()(const B& y) const { return R(f(std::optional<A>(), y)); }
+};
+
 // One element per element of ys: f(x, y) while xs lasts, then f(nothing, y).
 // Examines ys first at each position, as the list alignment does, and stops
 // as soon as ys ends (the rest of xs is never examined).
+
 template <class R, class Fn, class A, class B>
-basis::List<R> leftPadded(const basis::detail::Shared<Fn>& f, const basis::List<A>& xs, const basis::List<B>& ys) {
+basis::List<R> leftPadded(const basis::detail::SharedFn<Fn>& f, basis::List<A> xs, basis::List<B> ys) {
   using basis::Lazy;
   using basis::List;
-  return List<R>::lazy([f, xs, ys]() -> List<R> {
+  using Step = typename List<R>::Step;
+  // One cell per element for the step and one for the deferred element.
+  return List<R>::lazyStep([f, xs = std::move(xs), ys = std::move(ys)]() -> Step {
     auto v = ys.uncons();
-    if (!v) return List<R>();
+    if (!v) return std::nullopt;
     auto u = xs.uncons();
-    if (!u) {
-      return basis::Functor<basis::ListTag>::fmap([f](const B& y) { return R((*f)(std::optional<A>(), y)); }, ys);
-    }
-    const Lazy<R> head = Lazy<R>::defer(
-        [f, x = u->first, y = v->first] {
-          std::optional<A> just(x.force());  // the left element first
-          return R((*f)(std::move(just), y.force()));
-        });
-    return List<R>::cons(head, leftPadded<R>(f, u->second, v->second));
+    if (!u) return basis::Functor<basis::ListTag>::fmap(WithoutLeft<R, Fn, A, B>{f}, ys).uncons();
+    Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
+      std::optional<A> just(x.force());  // the left element first
+      return R(f(std::move(just), y.force()));
+    });
+    return Step(std::in_place, std::move(head), leftPadded<R>(f, std::move(u->second), std::move(v->second)));
   });
 }
 
@@ -91,7 +98,7 @@ basis::List<R> leftPadded(const basis::detail::Shared<Fn>& f, const basis::List<
 template <class Fn, class A, class B>
 auto lpadZipWith(Fn f, const basis::List<A>& xs, const basis::List<B>& ys) {
   using R = std::remove_cvref_t<std::invoke_result_t<Fn&, const std::optional<A>&, const B&>>;
-  return detail::leftPadded<R>(basis::detail::makeShared<Fn>(std::move(f)), xs, ys);
+  return detail::leftPadded<R>(basis::detail::SharedFn<Fn>(std::move(f)), xs, ys);
 }
 
 // (optional x, y) for each y of ys.

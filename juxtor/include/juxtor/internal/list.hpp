@@ -44,18 +44,64 @@ using basis::List;
 // empty xs gives ys mapped with That; else the deferred f(These x y) in front
 // of the deferred alignment of the tails.
 template <class R, class Fn, class A, class B>
-List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
+typename List<R>::Step alignStep(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys);
+
+// The deferred alignment of two tails: a function with no state takes no
+// room in the cell.
+template <class R, class Fn, class A, class B>
+struct AlignedTail {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  List<A> xs;
+  List<B> ys;
+  typename List<R>::Step operator()() const { return alignStep<R>(f, xs, ys); }
+};
+
+// The first step of the alignment of two non-empty lists (their unconses):
+// the deferred f(These x y) and the deferred alignment of the tails.
+template <class R, class Fn, class XS, class YS>
+typename List<R>::Step alignedCons(const basis::detail::SharedFn<Fn>& f, XS& u, YS& v) {
+  using A = typename std::remove_cvref_t<decltype(u->first)>::value_type;
+  using B = typename std::remove_cvref_t<decltype(v->first)>::value_type;
   using T = These<A, B>;
-  auto v = ys.uncons();
-  if (!v) return basis::Functor<basis::ListTag>::fmap([f](const A& a) { return R(f(T::this_(a))); }, xs);
-  auto u = xs.uncons();
-  if (!u) return basis::Functor<basis::ListTag>::fmap([f](const B& b) { return R(f(T::that(b))); }, ys);
   Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
     return R(f(basis::applyForced(&T::these, x, y)));
   });
-  return List<R>::cons(std::move(head), List<R>::lazy([f, xt = std::move(u->second), yt = std::move(v->second)] {
-                         return alignLists<R>(f, xt, yt);
-                       }));
+  // The tail's cell holds the step it computes: one cell per element besides
+  // the element's own.
+  auto tail = List<R>::lazyStep(AlignedTail<R, Fn, A, B>{f, std::move(u->second), std::move(v->second)});
+  return typename List<R>::Step(std::in_place, std::move(head), std::move(tail));
+}
+
+// f of This a, or of That b: empty when f is, so the map of a side that
+// outlasts the other shares no count per element.
+template <class R, class Fn, class A, class B>
+struct ThisOf {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  R operator()(const A& a) const { return R(f(These<A, B>::this_(a))); }
+};
+template <class R, class Fn, class A, class B>
+struct ThatOf {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> f;
+  R operator()(const B& b) const { return R(f(These<A, B>::that(b))); }
+};
+
+template <class R, class Fn, class A, class B>
+List<R> alignLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  auto v = ys.uncons();
+  if (!v) return basis::Functor<basis::ListTag>::fmap(ThisOf<R, Fn, A, B>{f}, xs);
+  auto u = xs.uncons();
+  if (!u) return basis::Functor<basis::ListTag>::fmap(ThatOf<R, Fn, A, B>{f}, ys);
+  auto s = alignedCons<R>(f, u, v);
+  return List<R>::cons(std::move(s->first), std::move(s->second));
+}
+
+// The first step of alignLists(f, xs, ys), evaluated.
+template <class R, class Fn, class A, class B>
+typename List<R>::Step alignStep(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
+  auto v = ys.uncons();
+  auto u = v ? xs.uncons() : std::nullopt;
+  if (!v || !u) return alignLists<R>(f, xs, ys).uncons();
+  return alignedCons<R>(f, u, v);
 }
 
 // A function held in a Shared cell, called through it: every level of a walk
@@ -77,16 +123,18 @@ List<R> alignLists(const basis::detail::Shared<Fn>& f, const List<A>& xs, const 
 // The position-wise f(x, y) up to the shorter list, lazily: nothing is
 // examined before the result is read; at each step the left list first.
 template <class R, class Fn, class A, class B>
-List<R> zipLists(const basis::detail::SharedFn<Fn>& f, const List<A>& xs, const List<B>& ys) {
-  return List<R>::lazy([f, xs, ys]() -> List<R> {
+List<R> zipLists(const basis::detail::SharedFn<Fn>& f, List<A> xs, List<B> ys) {
+  using Step = typename List<R>::Step;
+  // One cell per element for the step and one for the deferred element.
+  return List<R>::lazyStep([f, xs = std::move(xs), ys = std::move(ys)]() -> Step {
     auto u = xs.uncons();
-    if (!u) return List<R>();
+    if (!u) return std::nullopt;
     auto v = ys.uncons();
-    if (!v) return List<R>();
+    if (!v) return std::nullopt;
     Lazy<R> head = Lazy<R>::defer([f, x = std::move(u->first), y = std::move(v->first)] {
       return R(basis::applyForced(f, x, y));
     });
-    return List<R>::cons(std::move(head), zipLists<R>(f, u->second, v->second));
+    return Step(std::in_place, std::move(head), zipLists<R>(f, std::move(u->second), std::move(v->second)));
   });
 }
 
