@@ -170,6 +170,42 @@ TEST(Node, NodesUseTheFamilysCountedHeader) {
   EXPECT_EQ(reinterpret_cast<const std::byte*>(&block->length) - reinterpret_cast<const std::byte*>(block), 16);
 }
 
+// A damaged branch may hold the empty node as a child handle. A path copy
+// counts its children without testing for the immortal node, and the free
+// of an old version releases them so: the empty node's count moves, but it
+// is never freed, and its tag and word (which every lookup reads) stay.
+TEST(Node, TheEmptyNodeInADamagedBranchSurvivesPathCopiesAndFrees) {
+  const Map damaged = BitmapIndexed(0b11, array::pair(Map(), singleton(key(1), 1)));
+  ASSERT_EQ(damaged.child(0).kind(), Kind::Empty);
+  {
+    std::vector<Map> versions{damaged};
+    for (std::int64_t i = 1; i <= 300; ++i) {
+      // Each version copies the root, its empty child shared: the pair at
+      // fragment 1 is pushed down into a new branch beside a second key,
+      // then the first key's removal moves the second back up.
+      versions.push_back(insert(key(1 + 32 * i), static_cast<int>(i), versions.back()));
+      versions.push_back(delete_(key(1 + 32 * (i - 1)), versions.back()));
+    }
+    EXPECT_EQ(size(versions[versions.size() - 2]), 2);
+    EXPECT_EQ(size(versions.back()), 1);
+    ASSERT_TRUE(lookup(key(1 + 32 * 300), versions.back()).has_value());
+    EXPECT_EQ(lookup(key(1 + 32 * 300), versions.back())->force(), 300);
+    EXPECT_FALSE(lookup(key(0), versions.back()).has_value());
+    // Dropped oldest first and newest first: the old paths are freed by
+    // the loop that releases children held elsewhere too.
+    for (std::size_t j = 0; j < versions.size(); j += 2) versions[j] = Map();
+    while (!versions.empty()) versions.pop_back();
+  }
+  EXPECT_TRUE(detail::emptyNode.isImmortal());
+  EXPECT_EQ(detail::emptyNode.tag(), detail::tagOf(Kind::Empty));
+  EXPECT_EQ(detail::emptyNode.word(), 0u);
+  const Map m = insert(key(7), 7, Map());
+  ASSERT_TRUE(lookup(key(7), m).has_value());
+  EXPECT_EQ(lookup(key(7), m)->force(), 7);
+  EXPECT_FALSE(lookup(key(8), Map()).has_value());
+  EXPECT_EQ(size(delete_(key(7), m)), 0);
+}
+
 // A branch block shared as an array outlives the map and is freed, with its
 // children, by the array's last reference.
 TEST(Node, ASharedChildArrayFreesTheNodeAfterTheMap) {

@@ -133,6 +133,11 @@ class RefCounted {
   void retain() const noexcept {
     if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
   }
+  // retain() without the test of the immortal flag, for a caller that
+  // shares many objects at once (the untouched children of a node copied
+  // on an update's path): one locked add. An immortal object's count then
+  // moves, which is harmless: nothing decides on it (see useCount).
+  void retainShared() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   // True when this was the last reference (the count is then 0); the caller
   // then frees the object. A count of one seen by its holder is the last
   // reference (no one else holds one to copy), so it drops to zero without a
@@ -146,12 +151,15 @@ class RefCounted {
     }
     return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
-  // release() of an object the caller knows not to be immortal and expects
-  // to be held elsewhere too (a child of a node that a persistent update
-  // copied): one locked decrement, the count not read first.
+  // release() of an object the caller expects to be held elsewhere too (a
+  // child of a node that a persistent update copied): one locked decrement,
+  // the count not read first, the immortal flag not tested. True when the
+  // count reached zero; the caller frees the object then unless it is
+  // immortal (whose count retainShared and releaseShared may move).
   bool releaseShared() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
   // The current count; 1 means the caller's reference is the only one. An
-  // immortal object's is 2^30.
+  // immortal object's starts at 2^30 and says nothing: release and isUnique
+  // test the flag first.
   std::uint32_t useCount() const noexcept { return refs_.load(std::memory_order_acquire); }
   bool isUnique() const noexcept { return !immortal_ && useCount() == 1; }
   bool isImmortal() const noexcept { return immortal_; }

@@ -543,8 +543,10 @@ struct NodeFree final : BlockHeader {
     // The children of a node freed after a persistent update are mostly
     // held by the new version too, those of a map dropped whole mostly
     // not: the first child's count picks the loop. A handle moved out is
-    // the empty node, which is immortal and never counted. Four at a
-    // time: the loop's own steps cost as much as a release.
+    // the empty node, which is immortal: the shared loop's decrement may
+    // move its count (as a path copy's increment may), but the loop never
+    // frees it. Four at a time: the loop's own steps cost as much as a
+    // release.
     auto dropAll = [c, ns, &next](auto released) {
       auto drop = [&next, released](BlockHeader* child) {
         if (released(child)) {
@@ -562,7 +564,7 @@ struct NodeFree final : BlockHeader {
       for (; i < ns; ++i) drop(c[i]);
     };
     if (ns != 0 && c[0]->useCount() != 1) {
-      dropAll([](BlockHeader* child) { return !child->isImmortal() && child->releaseShared(); });
+      dropAll([](BlockHeader* child) { return child->releaseShared() && !child->isImmortal(); });
     } else {
       dropAll([](BlockHeader* child) { return child->release(); });
     }
@@ -1252,13 +1254,15 @@ template <class K, class V>
   }
 }
 
-// Shares the n handles at `in` into `out`: each node's count goes up.
+// Shares the n handles at `in` into `out`: each node's count goes up, with
+// no test of the immortal flag. Only a damaged trie has the empty node in a
+// branch; its count then moves, which nothing reads, and the free loop
+// (NodeFree) never frees it.
 template <class K, class V>
 [[gnu::always_inline]] inline void shareHandles(HashMap<K, V>* out, const HashMap<K, V>* in, std::size_t n) noexcept {
   auto share = [](HashMap<K, V>* dst, const HashMap<K, V>& h) {
     auto* p = const_cast<array::BlockHeader*>(h.node());
-    // The empty node is the only immortal one: its count never moves.
-    if (!p->isImmortal()) [[likely]] p->retain();
+    p->retainShared();
     ::new (static_cast<void*>(dst)) HashMap<K, V>(HashMap<K, V>::adoptCounted(p));
   };
   // Four at a time: the loop's own steps cost as much as a count's rise.

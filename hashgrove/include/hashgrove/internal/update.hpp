@@ -300,15 +300,18 @@ Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
       if (!full) {
         if (n == 1) return Change<K, V>::gone();
         if (n == 2) {
+          // The other child, read by its fragment bit (the bitmap's other
+          // bit), not searched for by its position.
           const std::int64_t other = i == 0 ? 1 : 0;
-          if (t.childIsPair(other)) {
+          const Bitmap otherBit = bitmap & ~bit;
+          if (t.childIsPair(other, otherBit)) {
             // The branch collapses into its other pair, which the branch
             // above takes; moved from a block that goes with the edit.
-            const InlinePair<K, V>& p = t.pairChild(other);
+            const InlinePair<K, V>& p = t.pairChild(other, otherBit);
             return Change<K, V>::pair(p.hash, p.pair.key, p.pair.value,
                                       own && kPairMovesFreely<K, V> ? Change<K, V>::kMoveAll : 0, true);
           }
-          const Map& o = t.subChild(other);
+          const Map& o = t.subChild(other, otherBit);
           if (isLeafOrCollision(o)) return Change<K, V>::to(o, true);
         }
       }
@@ -389,36 +392,38 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   PathStep<K, V> path[kMaxSteps];
   int depth = 0;
   const Map* t = &root;
+  // The hash bits not used yet at t: its fragment is the low five, and
+  // past the hash's end (a damaged trie only) they are 0, as `index` says.
+  Hash g = s < 64 ? h >> s : 0;
   bool own = InPlace;
   SlotHeld at = SlotHeld::Node;
   const InlinePair<K, V>* held = nullptr;  // the pair on the path, in its branch
-  Change<K, V> c;
+  bool deep = false;                         // the path goes on past kMaxSteps
   for (;;) {
     const array::BlockHeader* node = t->node();
     const std::uint8_t tag = node->tag();
     if constexpr (InPlace) own = own && node->isHeldOnce();
     if (depth == kMaxSteps) [[unlikely]] {
-      c = runUpdate<false>(*t, h, s, step);
+      deep = true;
       break;
     }
     // The branches that fit their bitmaps have the odd tags.
     if ((tag & 1u) != 0) [[likely]] {
       const auto* b = static_cast<const Block*>(node);
-      const auto bit = static_cast<std::uint32_t>(mask(h, s));
+      const std::uint32_t bit = std::uint32_t{1} << (g & subkeyMask);
       const std::uint32_t nodes = b->nodeMap();
       const auto rank = static_cast<std::uint8_t>(std::popcount(nodes & (bit - 1)));
       path[depth++] = PathStep<K, V>{t, bit, rank, own};
       if ((nodes & bit) != 0) {
         t = b->subs() + rank;
         s = nextShift(s);
+        g >>= bitsPerSubkey;
         continue;
       }
       if ((b->fitBitmap() & bit) != 0) {
         held = b->pairs() + std::popcount(b->pairMap() & (bit - 1));
-        c = step.atPair(PairPlace<K, V>{held->hash, held->pair, nextShift(s)});
         at = SlotHeld::Pair;
       } else {
-        c = step.absent();
         at = SlotHeld::Absent;
       }
       break;
@@ -433,27 +438,25 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
                                              : static_cast<std::size_t>(sparseIndex(bm, bit));
       path[depth++] = PathStep<K, V>{t, static_cast<std::uint32_t>(bit), 0, false};
       if ((bm & bit) == 0 || i >= static_cast<std::size_t>(t->childCount())) {
-        c = step.absent();
         at = SlotHeld::Absent;
         break;
       }
       t = &t->subChild(static_cast<std::int64_t>(i), bit);
       s = nextShift(s);
+      g >>= bitsPerSubkey;
       continue;
     }
-    switch (static_cast<Kind>(tag)) {
-      case Kind::Leaf:
-        c = step.atPair(PairPlace<K, V>{t->nodeHash(), t->leaf(), s});
-        break;
-      case Kind::Collision:
-        c = step.atBucket(*t, s);
-        break;
-      default:
-        c = step.absent();
-        break;
-    }
-    break;
+    break;  // a Leaf, a bucket or Empty
   }
+  // The step's answer where the descent ended, made in place (one
+  // expression of prvalues: no Change is assigned).
+  const std::uint8_t endTag = t->node()->tag();
+  Change<K, V> c = at == SlotHeld::Pair     ? step.atPair(PairPlace<K, V>{held->hash, held->pair, nextShift(s)})
+                   : at == SlotHeld::Absent ? step.absent()
+                   : deep                   ? runUpdate<false>(*t, h, s, step)
+                   : endTag == tagOf(Kind::Leaf)      ? step.atPair(PairPlace<K, V>{t->nodeHash(), t->leaf(), s})
+                   : endTag == tagOf(Kind::Collision) ? step.atBucket(*t, s)
+                                                      : step.absent();
   using What = typename Change<K, V>::What;
   if constexpr (Step::kRebuildsPath && !InPlace) {
     if (c.what == What::Same) {
