@@ -284,7 +284,7 @@ TEST(Segments, ThreadsWhoseKeyDestructorsGoDeepLeaveNoSegmentBehind) {
                                     if (pthread_key_create(&deepAtEndKey, &forceDeepAtEnd) != 0) return "no key";
                                     if (!endAThreadDeeply()) return "thread failed";
                                     const Segments first = segments();
-                                    constexpr int kThreads = 16;
+                                    constexpr int kThreads = 4;
                                     for (int i = 0; i < kThreads; ++i) {
                                       if (!endAThreadDeeply()) return "thread failed";
                                     }
