@@ -545,7 +545,10 @@ TEST(TextForm, LayerByLayerReadingReadsTheTextInsideARecordChildOnce) {
       EXPECT_EQ(got, want) << d << " " << text;
     }
   }
-  for (int depth : {40, 100000}) {
+  // 100,000 layers (10,000 under a sanitizer, still past any stack): the
+  // work is counted, not timed, and a reading that went back over the text
+  // per layer would count work per byte in proportion to the depth.
+  for (int depth : {40, kDeepText / 10}) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += "Fix (Then Fix Rec {";
     text += "Fix End";
