@@ -1,6 +1,8 @@
 # One translation unit per public header, each including just that header, so
 # a header that leans on what another one happened to include, or that one
-# compiler rejects, fails the build. C headers (*.h) are compiled as C too.
+# compiler rejects, fails the build. The headers under `internal/` are not
+# checked alone: no user includes them, and every one of them is read by the
+# public header that includes it. C headers (*.h) are compiled as C too.
 # Each unit is only checked (-fsyntax-only: parsed and its templates
 # instantiated as far as the header itself uses them, no code generated), with
 # the flags users' targets get (the standard, the instruction-set baseline)
@@ -41,6 +43,7 @@ list(APPEND c_flags ${CMAKE_C11_STANDARD_COMPILE_OPTION})
 foreach(lib IN LISTS SIXFOLD_HEADER_LIBRARIES)
   set(inc ${PROJECT_SOURCE_DIR}/${lib}/include)
   file(GLOB_RECURSE headers RELATIVE ${inc} CONFIGURE_DEPENDS ${inc}/*.hpp ${inc}/*.h)
+  list(FILTER headers EXCLUDE REGEX "(^|/)internal/")
   foreach(header IN LISTS headers)
     string(MAKE_C_IDENTIFIER ${header} unit)
     file(CONFIGURE OUTPUT ${check_dir}/${unit}.cpp CONTENT "#include <${header}>\n" @ONLY)

@@ -23,15 +23,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # What the test programs and the examples (which the suite runs) compile
-# with: the warnings, then SIXFOLD_TEST_OPTIONS, which come after the build
-# type's flags and so can change the optimisation or the debug information
-# of these programs alone (the libraries and the benchmarks keep the build
-# type's). The presets set it; docs/ARCHITECTURE.md, "Build and tests", has
-# the figures.
+# with: the warnings, then SIXFOLD_TEST_OPTIONS (the tests) or
+# SIXFOLD_EXAMPLE_OPTIONS (the examples), which come after the build type's
+# flags and so can change the optimisation or the debug information of these
+# programs alone (the libraries and the benchmarks keep the build type's).
+# The presets set them; docs/ARCHITECTURE.md, "Build and tests", has the
+# figures.
 set(SIXFOLD_TEST_OPTIONS "" CACHE STRING
-  "Compile options for the test programs and examples, after the build type's (e.g. -O0 or -g0)")
+  "Compile options for the test programs, after the build type's (e.g. -O0 or -g0)")
+set(SIXFOLD_EXAMPLE_OPTIONS "${SIXFOLD_TEST_OPTIONS}" CACHE STRING
+  "Compile options for the examples, after the build type's (default: SIXFOLD_TEST_OPTIONS)")
 separate_arguments(sixfold_test_options UNIX_COMMAND "${SIXFOLD_TEST_OPTIONS}")
+separate_arguments(sixfold_example_options UNIX_COMMAND "${SIXFOLD_EXAMPLE_OPTIONS}")
 set(SIXFOLD_TEST_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_test_options})
+set(SIXFOLD_EXAMPLE_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_example_options})
 
 # sixfold_library(<name> [HIDDEN] [DEPENDS <lib>...])
 # Builds lib<name>.so from src/*.cpp and src/*.c, publishes include/, installs

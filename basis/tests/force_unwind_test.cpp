@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/coroutine2/coroutine.hpp>
 #include <cstddef>
@@ -37,7 +38,15 @@ using basis::Lazy;
 using depth_check::expectEq;
 using Int = std::int64_t;
 
-constexpr Int kDepth = depth_check::kDeepTable;
+// An unwind is caught and passed on by every cell on its way up (and under
+// AddressSanitizer each pass clears the shadow of the stack it is on): the
+// deep chains are a tenth of a deep table's depth, never under 10,000, which
+// on a thread without room of its own (every force on a segment) still run
+// through three segments or more.
+constexpr Int kDepth = std::max<Int>(depth_check::kDeepTable / 10, 10'000);
+// On the main thread, whose own stack first holds tens of thousands of
+// levels, a quarter of a deep table's depth: five segments or more beyond it.
+constexpr Int kMainDepth = std::max<Int>(depth_check::kDeepTable / 4, 10'000);
 
 // Ends the forked child that runs a check when it has not finished in time.
 void watchdog(unsigned seconds) { alarm(seconds); }
@@ -244,7 +253,7 @@ TEST(ForceUnwind, AForeignExceptionThroughForcesOfAnyDepthLeavesNoUncaughtExcept
   const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
     watchdog(120);
     std::string failures;
-    for (const Int depth : {Int{0}, Int{1}, Int{1'000}, kDepth}) {
+    for (const Int depth : {Int{0}, Int{1}, Int{1'000}, kMainDepth}) {
       bool raise = true;
       const Lazy<Int> bottom = Lazy<Int>::defer([&raise] {
         if (raise) stack_probes::raiseForeign();

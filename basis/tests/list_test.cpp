@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "depth_check.hpp"
+
 namespace {
 
 using basis::ErrorCall;
@@ -185,24 +187,29 @@ TEST(List, MonadAndApplicativeWorkOnInfiniteLists) {
                   .isNil());
 }
 
-// A recursive destructor would use more than the whole stack on these.
+// Each list is built, read and destroyed on a 256 KiB thread in a child: a
+// destructor that recursed once per cell, even through a frame of 16 bytes,
+// would need six times that stack for 100,000 cells.
 TEST(List, LongListsAreDestroyedWithoutRecursion) {
-  // Built eagerly: cells linked directly.
-  {
-    auto xs = List<int>::fromRange(std::vector<int>(10'000'000, 7));
-    EXPECT_EQ(basis::length(xs), 10'000'000);
-  }
-  // Produced on demand: each rest sits in an evaluated deferred value.
-  {
-    auto built = std::make_shared<int>(0);
-    auto xs = from(0, built);
-    EXPECT_EQ(basis::length(xs.take(2'000'000)), 2'000'000);
-    EXPECT_EQ(*built, 2'000'000);
-  }
-  // Mapped on demand and held from the head while consumed.
-  {
-    auto xs = basis::fmap([](int x) { return x + 1; }, List<int>::repeat(0).take(1'000'000));
-    EXPECT_EQ(basis::sum(xs), 1'000'000);
+  constexpr std::int64_t kLength = 100'000;
+  const std::vector<depth_check::Case> cases = {
+      {"built eagerly: cells linked directly", [] {
+         auto xs = List<int>::fromRange(std::vector<int>(kLength, 7));
+         return depth_check::expectEq(basis::length(xs), kLength);
+       }},
+      {"produced on demand: each rest sits in an evaluated deferred value", [] {
+         auto built = std::make_shared<int>(0);
+         auto xs = from(0, built);
+         if (std::string r = depth_check::expectEq(basis::length(xs.take(kLength)), kLength); !r.empty()) return r;
+         return depth_check::expectEq(*built, kLength);
+       }},
+      {"mapped on demand and held from the head while consumed", [] {
+         auto xs = basis::fmap([](int x) { return x + 1; }, List<int>::repeat(0).take(kLength));
+         return depth_check::expectEq(basis::sum(xs), kLength);
+       }},
+  };
+  for (const depth_check::Case& c : cases) {
+    EXPECT_EQ(depth_check::isolated(depth_check::Stack::Small, depth_check::watched(120, c.check)), "") << c.name;
   }
 }
 

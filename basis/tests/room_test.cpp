@@ -36,25 +36,36 @@ __attribute__((noinline)) Int recurse(std::size_t bytes) {
   return below + frame[0];  // keeps the call from becoming a jump
 }
 
-// A chain of `depth` cells whose bottom computation recurses through `bytes`.
-Lazy<Int> chainOverRecursion(Int depth, std::size_t bytes) {
+// The depths a computation is tried at: 60 between 2,000 and 60,000.
+constexpr Int kFirstDepth = 2'000;
+constexpr Int kDepthStep = 983;
+constexpr Int kDepths = 60;
+constexpr Int kLastDepth = kFirstDepth + (kDepths - 1) * kDepthStep;
+
+// A chain of cells, each of whose computations forces the next one, with a
+// computation that recurses through `bytes` at each of the depths above: the
+// cell that many levels below the top recurses before it forces the rest,
+// from where the bottom of a chain that deep would run, and the last such
+// cell is the bottom. Forced, it gives kLastDepth plus the frames of every
+// recursion.
+Lazy<Int> chainOverRecursions(std::size_t bytes) {
   Lazy<Int> c = Lazy<Int>::defer([bytes] { return recurse(bytes); });
-  for (Int i = 0; i < depth; ++i) {
-    c = Lazy<Int>::defer([below = std::move(c)] { return below.force() + 1; });
+  for (Int depth = kLastDepth - 1; depth >= 0; --depth) {
+    const bool recurses = depth >= kFirstDepth && (depth - kFirstDepth) % kDepthStep == 0;
+    c = Lazy<Int>::defer([rest = std::move(c), recurses, bytes] {
+      const Int own = recurses ? recurse(bytes) : 0;
+      return own + rest.force() + 1;
+    });
   }
   return c;
 }
 
-// Forces the chain at 60 depths between 2,000 and 60,000, the bottom needing
-// `bytes`; what went wrong ("" when every force gave its value). A stack
-// overflow ends the isolated child with its signal.
+// Forces a chain whose computations at 60 depths between 2,000 and 60,000
+// each need `bytes`; what went wrong ("" when the force gave its value). A
+// stack overflow ends the isolated child with its signal.
 std::string recursionAtEveryDepth(std::size_t bytes) {
   const Int frames = recurse(bytes);  // forced directly, it fits
-  for (Int depth = 2'000; depth <= 60'000; depth += 983) {
-    const Int got = chainOverRecursion(depth, bytes).force();
-    if (got != depth + frames) return depth_check::expectEq(got, depth + frames) + " at depth " + std::to_string(depth);
-  }
-  return "";
+  return depth_check::expectEq(chainOverRecursions(bytes).force(), kLastDepth + kDepths * frames);
 }
 
 TEST(Room, AComputationHasItsRoomAtEveryChainDepthOnEveryThread) {

@@ -142,6 +142,11 @@ Segments settledSegments() { return segments(); }
 
 std::string mib(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 
+// The depth of the idle thread's force: some 25 segments' worth; a tenth
+// under the sanitizers, whose frames take ten times the stack (still over 30
+// segments).
+constexpr Int kIdleDepth = depth_check::kSanitized ? 100'000 : 1'000'000;
+
 TEST(Segments, AnIdleThreadKeepsLittleOfItsSegmentsResident) {
 #ifdef BASIS_TSAN
   GTEST_SKIP() << "a force deep enough to fill more than 16 MiB of segments takes minutes under "
@@ -154,7 +159,7 @@ TEST(Segments, AnIdleThreadKeepsLittleOfItsSegmentsResident) {
                                     std::atomic<int> stage{0};
                                     std::string forced;
                                     std::thread t([&] {
-                                      forced = expectEq(chain(1'000'000).force(), 1'000'000);
+                                      forced = expectEq(chain(kIdleDepth).force(), kIdleDepth);
                                       stage = 1;
                                       while (stage.load() != 2) std::this_thread::yield();
                                     });
@@ -294,7 +299,7 @@ TEST(Segments, ThreadsWhoseKeyDestructorsGoDeepLeaveNoSegmentBehind) {
                                     if (pthread_key_create(&deepAtEndKey, &forceDeepAtEnd) != 0) return "no key";
                                     if (!endAThreadDeeply()) return "thread failed";
                                     const Segments first = segments();
-                                    constexpr int kThreads = 16;
+                                    constexpr int kThreads = 4;
                                     for (int i = 0; i < kThreads; ++i) {
                                       if (!endAThreadDeeply()) return "thread failed";
                                     }

@@ -325,19 +325,22 @@ constexpr double kLayersReadPeak = 1e9;
 #else
 constexpr double kLayersReadPeak = 16;
 #endif
+// The layers of a deep text: a million; a tenth under a sanitizer, still far
+// past any stack (the memory bounds are ratios to the text's length).
+constexpr int kDeepText = kLayersReadPeak > 16 ? 100000 : 1000000;
 
 // Unclosed deep texts are refused after one pass, in memory within a small
 // multiple of the text (not a stack of layers being read); a closed one that
 // holds no value, in memory within a small multiple too.
 TEST(TextForm, UnclosedDeepTextsAreRefusedInMemoryProportionalToTheText) {
   std::string unclosed;
-  for (int i = 0; i < 1000000; ++i) unclosed += "Fix (Just (";
+  for (int i = 0; i < kDeepText; ++i) unclosed += "Fix (Just (";
   EXPECT_EQ(peakPerByte(unclosed, 16, [](const std::string& t) { return basis::read<Nat>(t).has_value(); }), "");
   EXPECT_EQ(peakPerByte("unfoldMu unFix (" + unclosed, 16,
                         [](const std::string& t) { return basis::read<Mu<OptionalTag>>(t).has_value(); }),
             "");
   // Closed, with no layer at the bottom.
-  EXPECT_EQ(peakPerByte(unclosed + "Fix Nothin" + std::string(2000000, ')'), kLayersReadPeak,
+  EXPECT_EQ(peakPerByte(unclosed + "Fix Nothin" + std::string(2 * kDeepText, ')'), kLayersReadPeak,
                         [](const std::string& t) { return basis::read<Nat>(t).has_value(); }),
             "");
   // One closing parenthesis short.
@@ -367,13 +370,13 @@ std::string peakOfValidRead(const std::string& text, double limit, Make expected
 // the text (the value read included), for Fix, Mu and a layer with fields.
 TEST(TextForm, DeepValidTextsReadInMemoryProportionalToTheText) {
   const double limit = kLayersReadPeak;
-  const int depth = 1000000;
+  const int depth = kDeepText;
   const std::string nats = basis::show(nat(depth));
   EXPECT_EQ(peakOfValidRead<Nat>(nats, limit, [&] { return nat(depth); }), "");
   EXPECT_EQ(peakOfValidRead<Mu<OptionalTag>>("unfoldMu unFix (" + nats + ")", limit, [&] { return natMu(depth); }),
             "");
-  std::vector<std::int64_t> xs(300000);
-  for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<std::int64_t>(i) - 150000;
+  std::vector<std::int64_t> xs(static_cast<std::size_t>(depth) * 3 / 10);
+  for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<std::int64_t>(i) - depth * 3 / 20;
   EXPECT_EQ(peakOfValidRead<IntList>(basis::show(fromVector(xs)), limit, [&] { return fromVector(xs); }), "");
 }
 
@@ -420,9 +423,8 @@ Rose roseWide(int n) {
 // of text), and a layer that holds its child in braces.
 TEST(TextForm, DeepTextsOfBareChildrenReadInMemoryProportionalToTheText) {
   const double limit = kLayersReadPeak;
-  // Under a sanitizer only the values are checked, on shallower texts (still
-  // far past any stack).
-  const int depth = kLayersReadPeak > 16 ? 100000 : 1000000;
+  // Under a sanitizer only the values are checked.
+  const int depth = kDeepText;
   EXPECT_EQ(peakBeyondValue<Rose>(basis::show(roseChain(depth)), limit, [&] { return roseChain(depth); }), "");
   EXPECT_EQ(peakBeyondValue<Rose>(basis::show(roseWide(depth / 3)), limit, [&] { return roseWide(depth / 3); }), "");
   using Mix = Fix<knotloom_test::MixOf>;
@@ -543,7 +545,10 @@ TEST(TextForm, LayerByLayerReadingReadsTheTextInsideARecordChildOnce) {
       EXPECT_EQ(got, want) << d << " " << text;
     }
   }
-  for (int depth : {40, 100000}) {
+  // 100,000 layers (10,000 under a sanitizer, still past any stack): the
+  // work is counted, not timed, and a reading that went back over the text
+  // per layer would count work per byte in proportion to the depth.
+  for (int depth : {40, kDeepText / 10}) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += "Fix (Then Fix Rec {";
     text += "Fix End";

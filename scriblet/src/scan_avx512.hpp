@@ -73,6 +73,13 @@ SCRIBLET_AVX512 inline CheckConstants checkConstants() noexcept {
           _mm512_set1_epi8(static_cast<char>(0x80))};
 }
 
+// GCC 12 at -Og takes the don't-care operand that `_mm512_alignr_epi32`
+// passes to its builtin (`_mm512_undefined_epi32()`, a self-initialised
+// variable) for a read of an uninitialised one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 // Error bits for the 64 bytes `in`, the 64 before them being `prev`; each of
 // the three bytes before a lane comes from one shift within 16-byte lanes of
 // `in` and of the vector one lane (16 bytes) later in the stream.
@@ -93,6 +100,9 @@ SCRIBLET_AVX512 inline __m512i checkBlock64(__m512i in, __m512i prev, const Chec
   const __m512i must23 = _mm512_ternarylogic_epi32(third, fourth, c.high, 0xA8);
   return _mm512_xor_si512(must23, special);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Nonzero when the 64 bytes end inside a sequence (a lead among the last three).
 SCRIBLET_AVX512 inline __m512i incompleteTail64(__m512i in) noexcept {
