@@ -283,5 +283,67 @@ TEST(EditInPlace, AnUpdateMeetingASlotPastADamagedBranchsChildrenReadsNothingThe
   EXPECT_EQ(report, "");
 }
 
+// A pair pushed down by a new key of its fragment, in a branch held once,
+// leaves the branch in its block: the pairs move past one more handle and
+// the new node's handle goes among the others, in order. The values are
+// long strings (on the heap), every other one deferred, so that a pair
+// moved or ended wrongly reads or frees memory it should not.
+TEST(EditInPlace, APairPushedDownInABranchHeldOnceStaysInItsBlock) {
+  using SMap = HashMap<Key, std::string>;
+  using SLazy = basis::Lazy<std::string>;
+  auto text = [](std::int64_t id) { return std::string(40, static_cast<char>('a' + id % 26)) + std::to_string(id); };
+  auto value = [&](std::int64_t id) { return id % 2 == 0 ? SLazy(text(id)) : SLazy::defer([=] { return text(id); }); };
+  struct Case {
+    const char* name;
+    int fragments;  // the root's children: fragments 0 .. fragments - 1
+    int nodeEvery;  // fragment f holds a node when f % nodeEvery == 0 (0: none)
+    int pushed;     // the fragment of the pair pushed down
+  };
+  const Case cases[] = {
+      {"two pairs, the first pushed", 2, 0, 0},
+      {"two pairs, the second pushed", 2, 0, 1},
+      {"seven children, every third a node, a middle pair pushed", 7, 3, 4},
+      {"seven children, every third a node, the first pair pushed", 7, 3, 1},
+      {"seven children, every third a node, the last pair pushed", 7, 3, 5},
+      {"a Full branch of pairs, the first pushed", 32, 0, 0},
+      {"a Full branch of pairs, the last pushed", 32, 0, 31},
+      {"a Full branch, every other child a node, the last pair pushed", 32, 2, 31},
+      {"a Full branch, one pair left, pushed", 32, 32, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool lastPair = c.nodeEvery == 32;  // every fragment but the pushed one a node
+    auto isNode = [&](int f) { return lastPair ? f != c.pushed : c.nodeEvery != 0 && f % c.nodeEvery == 0; };
+    auto build = [&] {
+      SMap m;
+      for (int f = 0; f < c.fragments; ++f) {
+        const auto u = static_cast<std::uint64_t>(f);
+        if (isNode(f)) {
+          m = insert(testing::key(100 + f, u | 1u << 5), value(100 + f), std::move(m));
+          m = insert(testing::key(200 + f, u | 2u << 5), value(200 + f), std::move(m));
+        } else {
+          m = insert(testing::key(f, u), value(f), std::move(m));
+        }
+      }
+      return m;
+    };
+    const Key pushKey = testing::key(300, static_cast<std::uint64_t>(c.pushed) | 3u << 5);
+    const SMap reference = insert(pushKey, value(300), build());
+    SMap m = build();
+    ASSERT_FALSE(isNode(c.pushed));
+    const void* root = m.node();
+    m = insert(pushKey, value(300), std::move(m));
+    EXPECT_EQ(static_cast<const void*>(m.node()), root);
+    EXPECT_TRUE(debug::valid(m).isValid());
+    auto forced = [](const SMap& t) {
+      std::vector<std::pair<std::int64_t, std::string>> out;
+      for (const auto& [k, v] : t) out.emplace_back(k.id, v.force());
+      return out;
+    };
+    EXPECT_EQ(forced(m), forced(reference));
+    EXPECT_EQ(size(m), size(reference));
+  }
+}
+
 }  // namespace edit_in_place_test
 }  // namespace hashgrove::internal

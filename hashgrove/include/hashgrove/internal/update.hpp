@@ -28,7 +28,8 @@
 //            pair up, one left with a bucket hands the bucket up). Copying a
 //            branch never writes the old one. A branch held once is written
 //            over instead: its child handle replaced, its pair rewritten, a
-//            child taken out, each without a call that can throw; or, where
+//            child taken out, a pair replaced by the handle of the branch it
+//            was pushed down into, each without a call that can throw; or, where
 //            its shape changes, a new block is made first (the only
 //            allocation, and the only key or value copies, of an in-place
 //            update), its children then moved in, and the new block put in
@@ -258,6 +259,50 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
   }
 }
 
+// Puts the node c in place of the pair of fragment bit f in the branch t
+// held once, in place (a pair pushed down into a branch of its own): the
+// pair ended, the pairs moved to their places past one more handle, and c's
+// handle inserted among the handles. The block keeps its size, which is a
+// pair's size less a handle's more than the branch needs.
+template <class K, class V>
+[[gnu::noinline]] void pairToSubInPlace(HashMap<K, V>& t, std::uint32_t f, Kind kind, HashMap<K, V>&& c) noexcept {
+  using Block = BranchBlock<K, V>;
+  using Map = HashMap<K, V>;
+  using Pair = InlinePair<K, V>;
+  static_assert(std::is_nothrow_move_constructible_v<Pair>);
+  auto* b = const_cast<Block*>(static_cast<const Block*>(t.node()));
+  const std::uint32_t nodes = b->nodeMap();
+  HASHGROVE_ASSERT(!b->isLoose() && (b->pairMap() & f) != 0);
+  const auto ns = static_cast<std::size_t>(std::popcount(nodes));
+  const auto np = static_cast<std::size_t>(std::popcount(b->pairMap()));
+  const auto r = static_cast<std::size_t>(std::popcount(b->pairMap() & (f - 1)));
+  const auto sr = static_cast<std::size_t>(std::popcount(nodes & (f - 1)));
+  Pair* oldPairs = b->pairsAfter(ns);
+  Pair* newPairs = b->pairsAfter(ns + 1);
+  static_assert(alignof(Pair) <= sizeof(Pair));  // the pairs start at most a pair later
+  destroyPair(oldPairs[r]);
+  // Each pair through a temporary (its new place may overlap its old one):
+  // those before r move up from the last, those after r down from the first,
+  // so that none is written over before it has moved.
+  auto move = [](Pair* to, Pair& from) {
+    Pair moving(std::move(from));
+    destroyPair(from);
+    ::new (static_cast<void*>(to)) Pair(std::move(moving));
+  };
+  if (newPairs != oldPairs) {
+    for (std::size_t j = r; j > 0; --j) move(newPairs + (j - 1), oldPairs[j - 1]);
+  }
+  for (std::size_t j = r + 1; j < np; ++j) move(newPairs + (j - 1), oldPairs[j]);
+  // The handles from sr on move up one place (into room the pairs left),
+  // taken over without a count changing; c's handle goes at sr.
+  Map* subs = b->subs();
+  for (std::size_t k = ns; k > sr; --k) {
+    ::new (static_cast<void*>(subs + k)) Map(Map::adoptCounted(const_cast<array::BlockHeader*>(subs[k - 1].node())));
+  }
+  ::new (static_cast<void*>(subs + sr)) Map(std::move(c));
+  b->reshape(tagOf(kind), b->fitBitmap(), nodes | f);
+}
+
 // What the descent met in a branch's slot on the path.
 enum class SlotHeld : std::uint8_t { Node, Pair, Absent };
 
@@ -478,6 +523,14 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     // a present key): rewritten where its branch holds it, once made.
     if (at == SlotHeld::Pair && c.what == What::Pair && path[depth - 1].own && held->hash == c.hash) {
       rewritePair(const_cast<InlinePair<K, V>&>(*held), c);
+      return Change<K, V>::done();
+    }
+    // A pair held once pushed down into a branch of its own (no Leaf, no
+    // collapse): the branch's handle put in its place.
+    if (at == SlotHeld::Pair && c.what == What::Node && path[depth - 1].own && !c.shrunk &&
+        c.node.node()->tag() != tagOf(Kind::Leaf)) {
+      const PathStep<K, V>& l = path[depth - 1];
+      pairToSubInPlace(const_cast<Map&>(*l.slot), l.bit, l.slot->kind(), std::move(c.node));
       return Change<K, V>::done();
     }
     // A pair held once removed from a branch that keeps two children or
