@@ -325,6 +325,15 @@ constexpr double kLayersReadPeak = 1e9;
 #else
 constexpr double kLayersReadPeak = 16;
 #endif
+// The bound on the peak memory of refusing an unclosed text, which reads no
+// value. The read itself peaks near 7 bytes per byte; AddressSanitizer's
+// redzones, shadow and quarantine about double what the heap holds (near 16
+// there), so a sanitizer gets twice the room.
+#if BASIS_ASAN || BASIS_TSAN
+constexpr double kUnclosedReadPeak = 32;
+#else
+constexpr double kUnclosedReadPeak = 16;
+#endif
 // The layers of a deep text: a million; a tenth under a sanitizer, still far
 // past any stack (the memory bounds are ratios to the text's length).
 constexpr int kDeepText = kLayersReadPeak > 16 ? 100000 : 1000000;
@@ -335,8 +344,8 @@ constexpr int kDeepText = kLayersReadPeak > 16 ? 100000 : 1000000;
 TEST(TextForm, UnclosedDeepTextsAreRefusedInMemoryProportionalToTheText) {
   std::string unclosed;
   for (int i = 0; i < kDeepText; ++i) unclosed += "Fix (Just (";
-  EXPECT_EQ(peakPerByte(unclosed, 16, [](const std::string& t) { return basis::read<Nat>(t).has_value(); }), "");
-  EXPECT_EQ(peakPerByte("unfoldMu unFix (" + unclosed, 16,
+  EXPECT_EQ(peakPerByte(unclosed, kUnclosedReadPeak, [](const std::string& t) { return basis::read<Nat>(t).has_value(); }), "");
+  EXPECT_EQ(peakPerByte("unfoldMu unFix (" + unclosed, kUnclosedReadPeak,
                         [](const std::string& t) { return basis::read<Mu<OptionalTag>>(t).has_value(); }),
             "");
   // Closed, with no layer at the bottom.
@@ -437,7 +446,7 @@ TEST(TextForm, DeepTextsOfBareChildrenReadInMemoryProportionalToTheText) {
   // Unclosed, and closed with no layer at the bottom.
   std::string open;
   for (int i = 0; i < depth; ++i) open += "Fix [";
-  EXPECT_EQ(peakPerByte(open, 16, [](const std::string& t) { return basis::read<Rose>(t).has_value(); }), "");
+  EXPECT_EQ(peakPerByte(open, kUnclosedReadPeak, [](const std::string& t) { return basis::read<Rose>(t).has_value(); }), "");
   EXPECT_EQ(peakPerByte(open + "Fix" + std::string(depth, ']'), limit,
                         [](const std::string& t) { return basis::read<Rose>(t).has_value(); }),
             "");
