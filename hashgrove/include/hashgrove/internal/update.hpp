@@ -215,6 +215,16 @@ HashMap<K, V> rootOf(Change<K, V>&& c, const HashMap<K, V>& m) {
   __builtin_unreachable();
 }
 
+// Moves the pair `from` to `to` through a temporary, `from` ended: the two
+// places may overlap, as a pair's new place in a block reshaped in place
+// can overlap its old one.
+template <class K, class V>
+[[gnu::always_inline]] inline void relocatePair(InlinePair<K, V>* to, InlinePair<K, V>& from) noexcept {
+  InlinePair<K, V> moving(std::move(from));
+  destroyPair(from);
+  ::new (static_cast<void*>(to)) InlinePair<K, V>(std::move(moving));
+}
+
 // Takes child i out of the branch t held once, in place: the later children
 // move down and the node gets the kind and word given. The block keeps its
 // size. Only pairs that move without throwing are edited in place; a loose
@@ -251,11 +261,7 @@ void eraseChildInPlace(HashMap<K, V>& t, std::size_t i, Kind kind, Bitmap word) 
   if (newPairs != oldPairs) {
     // One handle fewer: the pairs move down into the space it left.
     const std::size_t left = b->pairCount();
-    for (std::size_t j = 0; j < left; ++j) {
-      Pair moving(std::move(oldPairs[j]));
-      destroyPair(oldPairs[j]);
-      ::new (static_cast<void*>(newPairs + j)) Pair(std::move(moving));
-    }
+    for (std::size_t j = 0; j < left; ++j) relocatePair(newPairs + j, oldPairs[j]);
   }
 }
 
@@ -281,18 +287,12 @@ template <class K, class V>
   Pair* newPairs = b->pairsAfter(ns + 1);
   static_assert(alignof(Pair) <= sizeof(Pair));  // the pairs start at most a pair later
   destroyPair(oldPairs[r]);
-  // Each pair through a temporary (its new place may overlap its old one):
-  // those before r move up from the last, those after r down from the first,
-  // so that none is written over before it has moved.
-  auto move = [](Pair* to, Pair& from) {
-    Pair moving(std::move(from));
-    destroyPair(from);
-    ::new (static_cast<void*>(to)) Pair(std::move(moving));
-  };
+  // Those before r move up from the last, those after r down from the
+  // first, so that none is written over before it has moved.
   if (newPairs != oldPairs) {
-    for (std::size_t j = r; j > 0; --j) move(newPairs + (j - 1), oldPairs[j - 1]);
+    for (std::size_t j = r; j > 0; --j) relocatePair(newPairs + (j - 1), oldPairs[j - 1]);
   }
-  for (std::size_t j = r + 1; j < np; ++j) move(newPairs + (j - 1), oldPairs[j]);
+  for (std::size_t j = r + 1; j < np; ++j) relocatePair(newPairs + (j - 1), oldPairs[j]);
   // The handles from sr on move up one place (into room the pairs left),
   // taken over without a count changing; c's handle goes at sr.
   Map* subs = b->subs();
