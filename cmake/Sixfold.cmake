@@ -26,7 +26,8 @@ endif()
 # with: the warnings, then SIXFOLD_TEST_OPTIONS (the tests) or
 # SIXFOLD_EXAMPLE_OPTIONS (the examples), which come after the build type's
 # flags and so can change the optimisation or the debug information of these
-# programs alone (the libraries and the benchmarks keep the build type's).
+# programs alone (the libraries keep the build type's, and so do the
+# benchmarks when they are built for measuring).
 # The presets set them; docs/ARCHITECTURE.md, "Build and tests", has the
 # figures.
 set(SIXFOLD_TEST_OPTIONS "" CACHE STRING
@@ -186,7 +187,14 @@ function(sixfold_bench name)
     return()
   endif()
   add_executable(${name}_bench ${srcs})
-  target_compile_options(${name}_bench PRIVATE ${SIXFOLD_WARNINGS})
+  # Built for measuring (SIXFOLD_BUILD_BENCH), a benchmark keeps the build
+  # type's flags; built only for its smoke run, it is one more test program
+  # and compiles as they do (at -Og, half the time, in the default preset).
+  if(SIXFOLD_BUILD_BENCH)
+    target_compile_options(${name}_bench PRIVATE ${SIXFOLD_WARNINGS})
+  else()
+    target_compile_options(${name}_bench PRIVATE ${SIXFOLD_TEST_FLAGS})
+  endif()
   target_include_directories(${name}_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_bench PRIVATE ${name}::${name} ${ARG_LIBS} benchmark::benchmark)
   if(SIXFOLD_BUILD_TESTS)
