@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "basis/lazy.hpp"
+#include "basis/sanitizer.hpp"
 #include "depth_check.hpp"
 
 namespace {
@@ -68,6 +69,17 @@ std::string recursionAtEveryDepth(std::size_t bytes) {
   return depth_check::expectEq(chainOverRecursions(bytes).force(), kLastDepth + kDepths * frames);
 }
 
+// What a thread's stack loses to the static thread-local storage that glibc
+// places at its top: next to nothing, but ThreadSanitizer's runtime keeps
+// its per-thread state there (768 KiB with GCC 12's), so under it a thread
+// asked for 512 KiB has room for about 120 KiB of frames and a plain 200 KiB
+// recursion overflows it before any force.
+#if BASIS_TSAN
+constexpr std::size_t kThreadLocalStorage = 1024 * kKiB;
+#else
+constexpr std::size_t kThreadLocalStorage = 0;
+#endif
+
 TEST(Room, AComputationHasItsRoomAtEveryChainDepthOnEveryThread) {
   struct Case {
     const char* thread;
@@ -77,7 +89,7 @@ TEST(Room, AComputationHasItsRoomAtEveryChainDepthOnEveryThread) {
   const std::vector<Case> cases = {
       {"the main thread", 0, 200 * kKiB},           {"the main thread", 0, 500 * kKiB},
       {"an 8 MiB thread", 8192 * kKiB, 200 * kKiB}, {"an 8 MiB thread", 8192 * kKiB, 500 * kKiB},
-      {"a 512 KiB thread", 512 * kKiB, 200 * kKiB},
+      {"a 512 KiB thread", 512 * kKiB + kThreadLocalStorage, 200 * kKiB},
   };
   for (const Case& c : cases) {
     const std::string report = depth_check::isolated(depth_check::Stack::Default, [&]() -> std::string {
