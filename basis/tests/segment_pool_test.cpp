@@ -37,6 +37,12 @@ using basis::Lazy;
 using depth_check::Stack;
 using Int = std::int64_t;
 
+#ifdef BASIS_TSAN
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 // A tenth of the depth under the sanitizers.
 constexpr Int kDeep = depth_check::kSanitized ? 100'000 : 1'000'000;
 
@@ -65,13 +71,17 @@ TEST(SegmentPool, ADeepForceLeavesASingleThreadedProcessSingleThreaded) {
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(60);
-                                    if (threadCount() != 1) return "more than one thread before forcing";
+                                    // ThreadSanitizer's runtime runs a thread of its own.
+                                    const std::size_t alone = threadCount();
+                                    if (alone != (kThreadSanitized ? 2 : 1)) {
+                                      return std::to_string(alone) + " threads before forcing";
+                                    }
                                     for (int i = 0; i < 2; ++i) {
                                       if (chain(kDeep).force() != kDeep) return "wrong value";
                                     }
                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                     const std::size_t n = threadCount();
-                                    return n == 1 ? "" : std::to_string(n) + " threads after deep forces";
+                                    return n == alone ? "" : std::to_string(n) + " threads after deep forces";
                                   }),
             "");
 }
@@ -181,6 +191,10 @@ TEST(SegmentPool, MappingsStayFlatWhileManySmallThreadsSwitch) {
 }
 
 TEST(SegmentPool, ReleaseMemoryUnmapsEveryFreeSegment) {
+#ifdef BASIS_TSAN
+  GTEST_SKIP() << "ThreadSanitizer's runtime maps memory of its own for the chain's cells: "
+                  "the count of mappings says nothing of the segments there";
+#endif
   EXPECT_EQ(depth_check::isolated(Stack::Default,
                                   []() -> std::string {
                                     alarm(60);

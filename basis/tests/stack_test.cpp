@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -307,6 +308,11 @@ TEST(StackRoom, AForeignExceptionCrossesASegment) {
             "");
 }
 
+// Levels of `descend` that no thread's stack holds: 100,000 need more than a
+// main thread's 8 MiB (the deep table's depth under ThreadSanitizer, a
+// hundredth, fits in it whole).
+constexpr Int kPastAnyStack = std::max<Int>(kDepth, 100'000);
+
 TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete) {
   const std::vector<depth_check::Case> cases = {
       {"deep work throws MachineryExhausted, then runs",
@@ -314,7 +320,7 @@ TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete)
          basis::stack_detail::failSegmentsForTesting(true);
          std::string report = "no exception";
          try {
-           descend(kDepth, [] {});
+           descend(kPastAnyStack, [] {});
          } catch (const basis::detail::MachineryExhausted&) {
            report = "";
          } catch (const std::bad_alloc&) {
@@ -322,7 +328,7 @@ TEST(StackRoom, WithoutSegmentsDeepWorkFailsAsTheMachinerysAndDeepFreesComplete)
          }
          basis::stack_detail::failSegmentsForTesting(false);
          if (!report.empty()) return report;
-         return expectEq(descend(kDepth, [] {}), kDepth);
+         return expectEq(descend(kPastAnyStack, [] {}), kPastAnyStack);
        }},
       {"an unforced deep chain is freed",
        []() -> std::string {
