@@ -221,28 +221,31 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
 }
 }  // namespace detail
 
-// Runs every case on each stack; what failed, a line per case and stack (""
-// when every case held). The cases of a stack run one after another in one
-// forked child (a case on the small stack on a new thread): a child builds
-// its deep values where it uses them, and memory it freed serves the next
-// case without being faulted in again. A case that ends its child is named
-// with the signal, and the cases after it run in a new child.
-inline std::string failuresOnEveryStack(const std::vector<Case>& cases) {
+// Runs every case on `stack`; what failed, a line per case ("" when every
+// case held). The cases run one after another in one forked child (a case on
+// the small stack on a new thread): a child builds its deep values where it
+// uses them, and memory it freed serves the next case without being faulted
+// in again. A case that ends its child is named with the signal, and the
+// cases after it run in a new child.
+inline std::string failuresOn(Stack stack, const std::vector<Case>& cases) {
+  std::vector<std::string> reports(cases.size());
+  std::size_t next = 0;
+  while (next < cases.size()) {
+    std::string ended;
+    const std::size_t stopped = detail::runFrom(stack, cases, next, reports, ended);
+    if (stopped < cases.size()) reports[stopped] = ended;
+    next = stopped + 1;
+  }
   std::string failures;
-  for (Stack stack : {Stack::Default, Stack::Small}) {
-    std::vector<std::string> reports(cases.size());
-    std::size_t next = 0;
-    while (next < cases.size()) {
-      std::string ended;
-      const std::size_t stopped = detail::runFrom(stack, cases, next, reports, ended);
-      if (stopped < cases.size()) reports[stopped] = ended;
-      next = stopped + 1;
-    }
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      if (!reports[i].empty()) failures += std::string(cases[i].name) + " on the " + name(stack) + ": " + reports[i] + "\n";
-    }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!reports[i].empty()) failures += std::string(cases[i].name) + " on the " + name(stack) + ": " + reports[i] + "\n";
   }
   return failures;
+}
+
+// failuresOn each stack, the default stack's first.
+inline std::string failuresOnEveryStack(const std::vector<Case>& cases) {
+  return failuresOn(Stack::Default, cases) + failuresOn(Stack::Small, cases);
 }
 
 // What a check reports for a value: empty when `got` is `want`.
