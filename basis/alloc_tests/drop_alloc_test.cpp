@@ -175,33 +175,35 @@ TEST(DropAllocationFailure, EveryFailingAllocationWhileBuildingAndFreeing) {
 }
 
 // A deep chain built with memory, then dropped by a fresh thread whose n-th
-// allocation (and, in the second mode, every later one) fails.
+// allocation (and, in the second mode, every later one) fails. The cases run
+// in one child, which builds each chain in the memory the last one freed.
 TEST(DropAllocationFailure, ADeepChainIsFreedByAThreadWithoutMemory) {
   constexpr Int kDeep = 100'000;
+  std::vector<std::string> names;
+  std::vector<depth_check::Case> cases;
   for (const Kind& kind : kinds()) {
     for (Failing mode : {Failing::Once, Failing::FromThenOn}) {
       for (long n = 0; n < 4; ++n) {
-        EXPECT_EQ(depth_check::isolated(depth_check::Stack::Default,
-                                        [&]() -> std::string {
-                                          alarm(120);
-                                          auto marker = std::make_shared<Marker>(-1);
-                                          std::weak_ptr<Marker> bottom = marker;
-                                          std::optional<std::any> chain(kind.build(kDeep, std::move(marker)));
-                                          onFreshThread([&] {
-                                            failing = mode;
-                                            allocationsLeft = n;
-                                            chain.reset();
-                                            allocationsLeft = -1;
-                                          });
-                                          return bottom.expired() ? "" : "the chain was not freed";
-                                        }),
-                  "")
-            << kind.name << ", allocation " << n << (mode == Failing::Once ? " failing" : " and every later one failing");
+        names.push_back(std::string(kind.name) + ", allocation " + std::to_string(n) +
+                        (mode == Failing::Once ? " failing" : " and every later one failing"));
+        cases.push_back({nullptr, depth_check::watched(120, [&kind, mode, n]() -> std::string {
+                           auto marker = std::make_shared<Marker>(-1);
+                           std::weak_ptr<Marker> bottom = marker;
+                           std::optional<std::any> chain(kind.build(kDeep, std::move(marker)));
+                           onFreshThread([&] {
+                             failing = mode;
+                             allocationsLeft = n;
+                             chain.reset();
+                             allocationsLeft = -1;
+                           });
+                           return bottom.expired() ? "" : "the chain was not freed";
+                         })});
       }
     }
   }
+  for (std::size_t i = 0; i < cases.size(); ++i) cases[i].name = names[i].c_str();
+  EXPECT_EQ(depth_check::failuresOn(depth_check::Stack::Default, cases), "");
 }
-
 
 // At the end of a thread's stack, with no segment to move to, after
 // thousands of earlier frees there and with every allocation failing, a deep

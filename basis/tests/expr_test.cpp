@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -110,43 +108,62 @@ TEST(Expressions, DeepTreesCompareRenderAndFreeWithoutDeepRecursion) {
 // Types nested a million deep (a tenth under AddressSanitizer), alone and
 // under signatures: compared and printed in a child with a watchdog, on the
 // default stack and on a 256 KiB thread, and freed here.
-TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
-  constexpr std::int64_t depth = depth_check::kDeepTable;
-  auto deepType = [](const char* bottom) {
+// Types a million levels deep (a tenth under a sanitizer). Each stack's
+// child builds them when its first case asks and frees them in its last, so
+// that no child reads pages its parent wrote (on this machine the first touch
+// of such a page costs more than building it).
+struct DeepTypes {
+  static constexpr std::int64_t depth = depth_check::kDeepTable;
+  static ex::Type deepType(const char* bottom) {
     ex::Type t = ex::ConT(ex::mkNameS(bottom));
     for (std::int64_t i = 0; i < depth; ++i) t = ex::AppT(ex::ListT(), std::move(t));
     return t;
-  };
-  const ex::Type a = deepType("Int");
-  const ex::Type b = deepType("Int");
-  const ex::Type c = deepType("Char");
-  const ex::Exp sigA = ex::SigE(lit(1), a);
-  const ex::Exp sigB = ex::SigE(lit(1), b);
-  const ex::Exp sigC = ex::SigE(lit(1), c);
-  auto watched = [](std::function<std::string()> check) {
-    return [check = std::move(check)] {
-      alarm(300);
-      return check();
-    };
-  };
+  }
+  ex::Type a = deepType("Int");
+  ex::Type b = deepType("Int");
+  ex::Type c = deepType("Char");
+  ex::Exp sigA = ex::SigE(lit(1), a);
+  ex::Exp sigB = ex::SigE(lit(1), b);
+  ex::Exp sigC = ex::SigE(lit(1), c);
+
+  static std::optional<DeepTypes>& held() {
+    static std::optional<DeepTypes> types;
+    return types;
+  }
+  static const DeepTypes& get() {
+    if (!held()) held().emplace();
+    return *held();
+  }
+};
+
+TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
+  constexpr std::int64_t depth = DeepTypes::depth;
+  using depth_check::watched;
   const std::vector<depth_check::Case> cases = {
-      {"equal types compare equal, a different bottom unequal", watched([&] {
-         if (!(a == b)) return std::string("equal types compared unequal");
-         if (a == c) return std::string("types with different bottoms compared equal");
+      {"equal types compare equal, a different bottom unequal", watched(300, [] {
+         const DeepTypes& t = DeepTypes::get();
+         if (!(t.a == t.b)) return std::string("equal types compared unequal");
+         if (t.a == t.c) return std::string("types with different bottoms compared equal");
          return std::string();
        })},
-      {"a type renders", watched([&] {
-         const std::string text = ex::render(a);
+      {"a type renders", watched(300, [] {
+         const std::string text = ex::render(DeepTypes::get().a);
          const std::string level = "(AppT ListT )";
          const auto want = static_cast<std::size_t>(depth) * level.size() - 2 + std::string("(ConT Int)").size();
          if (text.size() != want) return "rendered " + std::to_string(text.size()) + " bytes";
          if (text.substr(0, 15) != "AppT ListT (App") return "rendered " + text.substr(0, 15);
          return std::string();
        })},
-      {"signatures over them compare and render", watched([&] {
-         if (!(sigA == sigB)) return std::string("equal signatures compared unequal");
-         if (sigA == sigC) return std::string("different signatures compared equal");
-         if (ex::render(sigA).size() <= static_cast<std::size_t>(depth)) return std::string("signature rendered short");
+      {"signatures over them compare and render", watched(300, [] {
+         const DeepTypes& t = DeepTypes::get();
+         if (!(t.sigA == t.sigB)) return std::string("equal signatures compared unequal");
+         if (t.sigA == t.sigC) return std::string("different signatures compared equal");
+         if (ex::render(t.sigA).size() <= static_cast<std::size_t>(depth)) return std::string("signature rendered short");
+         return std::string();
+       })},
+      {"the types and signatures are freed", watched(300, [] {
+         DeepTypes::get();
+         DeepTypes::held().reset();
          return std::string();
        })},
   };

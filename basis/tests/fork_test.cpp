@@ -58,16 +58,21 @@ std::string inChild(const std::function<int()>& child, unsigned seconds = 30) {
 }
 
 // What a child and its parent time: shallow forces, then a deep chain forced
-// and freed. Seconds, the better of two runs; negative on a wrong value.
+// and freed. Seconds, the better of two runs; negative on a wrong value. A
+// fifth of the work under the sanitizers, whose forces are ten times slower:
+// the chain (30 MB of their frames) still runs on segments, and the runs
+// still take a tenth of a second or more.
 double timedWork() {
+  constexpr Int kForces = depth_check::kSanitized ? 40'000 : 200'000;
+  constexpr Int kDepth = depth_check::kSanitized ? 20'000 : 100'000;
   double best = 1e9;
   for (int run = 0; run < 2; ++run) {
     const auto start = Clock::now();
-    for (Int i = 0; i < 200'000; ++i) {
+    for (Int i = 0; i < kForces; ++i) {
       if (Lazy<Int>::defer([i] { return i; }).force() != i) return -1;
     }
-    Lazy<Int> deep = chain(100'000);
-    if (deep.force() != 100'000) return -1;
+    Lazy<Int> deep = chain(kDepth);
+    if (deep.force() != kDepth) return -1;
     deep = Lazy<Int>(0);
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }

@@ -164,9 +164,10 @@ void forceThenEndForcing() {
 
 // Every thread hands its record back, also one that forces again while its
 // thread_local objects are destroyed: many such threads keep the heap level.
-// (The sanitizer builds see a lost record as a leak.)
+// (The sanitizer builds see a lost record as a leak, and their allocator
+// counts nothing in mallinfo2: there a tenth of the threads.)
 TEST(LazyThreads, AThreadForcingWhileItEndsHandsItsRecordBack) {
-  constexpr int kThreads = 2000;
+  constexpr int kThreads = depth_check::kSanitized ? 200 : 2000;
   auto run = [] { std::thread(&forceThenEndForcing).join(); };
   for (int i = 0; i < 20; ++i) run();  // the allocator's own first-use costs, outside the count
   const std::size_t before = mallinfo2().uordblks;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "basis/show.hpp"
+#include "depth_check.hpp"
 #include "probes.hpp"
 
 namespace {
@@ -634,6 +635,11 @@ TEST(ReadRedundantParentheses, ValidTextsReadWhateverTheirParentheses) {
   EXPECT_FALSE((basis::read<std::pair<int, int>>("[(1,2)")).has_value());
 }
 
+// The largest text the parentheses tests read: a mebibyte, a quarter of that
+// under the sanitizers, whose run looks for memory errors (the work a read
+// counts is the same in every build, and the plain build times the largest).
+constexpr std::size_t kLargestText = depth_check::kSanitized ? std::size_t{256} << 10 : std::size_t{1} << 20;
+
 // The bytes a read examines, per byte of its text: valid texts of every shape
 // and hostile ones stay within a small constant at every size, so a parse
 // never comes near its budget and a hostile text costs no more than a valid one.
@@ -689,7 +695,7 @@ TEST(ReadRedundantParentheses, WorkIsLinearInTheText) {
        },
        readEntries},
   };
-  for (std::size_t size : {std::size_t{100}, std::size_t{1} << 10, std::size_t{16} << 10, std::size_t{1} << 20}) {
+  for (std::size_t size : {std::size_t{100}, std::size_t{1} << 10, std::size_t{16} << 10, kLargestText}) {
     double validWork = 0;
     for (const Family& f : families) {
       const std::string text = f.make(size);
@@ -722,7 +728,7 @@ TEST(ReadRedundantParentheses, HostileTextsCostNoMoreTimeThanValidOnes) {
     }
     return best;
   };
-  for (std::size_t size : {std::size_t{16} << 10, std::size_t{1} << 20}) {
+  for (std::size_t size : {std::size_t{16} << 10, kLargestText}) {
     std::string valid = "[";
     while (valid.size() + 16 < size) valid += (valid.size() > 1 ? "," : "") + std::string("(\"entry\",12345)");
     valid += "]";

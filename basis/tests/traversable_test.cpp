@@ -4,6 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "basis/const.hpp"
 #include "basis/list.hpp"
 #include "basis/product.hpp"
+#include "depth_check.hpp"
 
 namespace {
 
@@ -116,11 +118,18 @@ TEST(Traverse, SequenceAndMapMAreTraverse) {
             std::vector<int>{2});
 }
 
+// Built, traversed and freed on a 256 KiB thread in a child: a traversal that
+// recursed once per element, even through a frame of 16 bytes, would need six
+// times that stack for 100,000 elements.
 TEST(Traverse, LongTraversalDoesNotRecursePerElement) {
-  std::vector<int> xs(1'000'000, 1);
-  auto r = basis::traverse([](int x) { return std::optional<int>(x); }, xs);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->size(), xs.size());
+  constexpr std::int64_t kLength = 100'000;
+  EXPECT_EQ(depth_check::isolated(depth_check::Stack::Small, depth_check::watched(120, [] {
+              const std::vector<int> xs(kLength, 1);
+              const auto r = basis::traverse([](int x) { return std::optional<int>(x); }, xs);
+              if (!r.has_value()) return std::string("no result");
+              return depth_check::expectEq(static_cast<std::int64_t>(r->size()), kLength);
+            })),
+            "");
 }
 
 // Traversing with the identity applicative is mapping; with Const it is

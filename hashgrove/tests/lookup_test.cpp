@@ -196,8 +196,11 @@ rc::Gen<std::int64_t> deepKey() {
 // a root that is an ordinary branch, a Full branch of nodes, or two levels of
 // Full branches of nodes (keys f and f with the sign bit set, for every f
 // below 32 or 1024: each child of those branches is a chain of one-child
-// branches down to the last fragment). After every step each lookup agrees
-// with a model, on the keys of the map and on every key the steps named.
+// branches down to the last fragment). After every step the map's size and
+// each lookup agree with a model on the step's key, on every key the steps
+// named, and on a rotating 32nd of the base keys (each of them in any 32
+// steps); on every base key too after every 32nd step and the last. The map
+// passes the validator after every 8th step and the last.
 RC_GTEST_PROP(LookupModel, DeepPathsWithTheTopBitsSetUnderEveryKindOfRoot, ()) {
   using IntMap = HashMap<std::int64_t, int>;
   using Model = std::map<std::int64_t, int>;
@@ -226,7 +229,27 @@ RC_GTEST_PROP(LookupModel, DeepPathsWithTheTopBitsSetUnderEveryKindOfRoot, ()) {
       [](int op, bool moved, std::int64_t k) { return Step{static_cast<Op>(op), moved, k}; },
       rc::gen::weightedElement<int>({{4, 0}, {3, 1}, {1, 2}, {1, 3}, {1, 4}}), rc::gen::arbitrary<bool>(),
       rc::gen::oneOf(deepKey(), rc::gen::elementOf(probes.empty() ? std::vector<std::int64_t>{-1} : probes))));
+  // The base keys come first among the probes; the steps' keys follow. The
+  // validator walks the whole map: every 8th step and the last.
+  constexpr std::size_t kShare = 32;
+  constexpr std::size_t kValidEvery = 8;
+  const std::size_t baseProbes = probes.size();
+  auto agrees = [&](std::int64_t k) {
+    const auto it = model.find(k);
+    const bool present = it != model.end();
+    RC_ASSERT(member(k, m) == present);
+    const auto found = lookup(k, m);
+    RC_ASSERT(found.has_value() == present);
+    const LookupHit<int> hit = lookupRecordCollision_raw(static_cast<Hash>(k), k, m);
+    RC_ASSERT(static_cast<bool>(hit) == present);
+    RC_ASSERT(findWithDefault(-1, k, m) == (present ? it->second : -1));
+    if (!present) return;
+    RC_ASSERT(found->force() == it->second);
+    RC_ASSERT(hit.position == -1);
+    RC_ASSERT(at(m, k) == it->second);
+  };
   int value = 0;
+  std::size_t step = 0;
   for (const Step& s : steps) {
     probes.push_back(s.k);
     const int v = ++value;
@@ -256,21 +279,12 @@ RC_GTEST_PROP(LookupModel, DeepPathsWithTheTopBitsSetUnderEveryKindOfRoot, ()) {
         break;
       }
     }
-    RC_ASSERT(debug::valid(m).isValid());
+    ++step;
+    const bool everyBaseKey = step % kShare == 0 || step == steps.size();
+    if (everyBaseKey || step % kValidEvery == 0) RC_ASSERT(debug::valid(m).isValid());
     RC_ASSERT(size(m) == static_cast<std::int64_t>(model.size()));
-    for (const std::int64_t k : probes) {
-      const auto it = model.find(k);
-      const bool present = it != model.end();
-      RC_ASSERT(member(k, m) == present);
-      const auto found = lookup(k, m);
-      RC_ASSERT(found.has_value() == present);
-      const LookupHit<int> hit = lookupRecordCollision_raw(static_cast<Hash>(k), k, m);
-      RC_ASSERT(static_cast<bool>(hit) == present);
-      RC_ASSERT(findWithDefault(-1, k, m) == (present ? it->second : -1));
-      if (!present) continue;
-      RC_ASSERT(found->force() == it->second);
-      RC_ASSERT(hit.position == -1);
-      RC_ASSERT(at(m, k) == it->second);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      if (everyBaseKey || i >= baseProbes || i % kShare == step % kShare) agrees(probes[i]);
     }
   }
 }

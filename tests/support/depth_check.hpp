@@ -141,17 +141,111 @@ struct CaseName {
   }
 };
 
-// Runs every case isolated on each stack; what failed, a line per case and
-// stack ("" when every case held).
-inline std::string failuresOnEveryStack(const std::vector<Case>& cases) {
-  std::string failures;
-  for (Stack stack : {Stack::Default, Stack::Small}) {
-    for (const Case& c : cases) {
-      const std::string report = isolated(stack, c.check);
-      if (!report.empty()) failures += std::string(c.name) + " on the " + name(stack) + ": " + report + "\n";
+namespace detail {
+// Writes all of `text` to `fd`.
+inline void writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// Runs cases[first..] in one forked child on `stack`, each on a thread of its
+// own on the small stack, and adds to `reports` a report per case the child
+// finished. Returns the index of the case that ended the child, with its end
+// in `report`, or cases.size() when the child ran them all. The child writes
+// "<index> <length>\n<report>" per case, so that the parent knows which case
+// was running when the child ended.
+inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::size_t first,
+                           std::vector<std::string>& reports, std::string& report) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    report = "pipe failed";
+    return first;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    report = "fork failed";
+    return first;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    bool failed = false;
+    for (std::size_t i = first; i < cases.size(); ++i) {
+      writeAll(fds[1], std::to_string(i) + "\n");
+      const std::string r = stack == Stack::Default ? runGuarded(cases[i].check) : onSmallStack(cases[i].check);
+      alarm(0);  // a case's watchdog watches that case alone
+      writeAll(fds[1], std::to_string(r.size()) + "\n" + r);
+      failed = failed || !r.empty();
     }
+    close(fds[1]);
+    std::_Exit(failed ? 1 : 0);
+  }
+  close(fds[1]);
+  const std::string out = readAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // Each finished case: its index line, its length line, its report.
+  std::size_t at = 0;
+  std::size_t running = first;
+  while (at < out.size()) {
+    const std::size_t indexEnd = out.find('\n', at);
+    if (indexEnd == std::string::npos) break;
+    running = std::stoul(out.substr(at, indexEnd - at));
+    const std::size_t lengthEnd = out.find('\n', indexEnd + 1);
+    if (lengthEnd == std::string::npos) {
+      at = out.size();
+      break;
+    }
+    const std::size_t length = std::stoul(out.substr(indexEnd + 1, lengthEnd - indexEnd - 1));
+    reports[running] = out.substr(lengthEnd + 1, length);
+    at = lengthEnd + 1 + length;
+    ++running;
+  }
+  if (running == cases.size()) return running;
+  if (WIFSIGNALED(status)) {
+    report = std::string("killed by signal ") + strsignal(WTERMSIG(status)) +
+             (WTERMSIG(status) == SIGALRM ? " (watchdog)" : "");
+  } else {
+    report = "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " before it finished";
+  }
+  return running;
+}
+}  // namespace detail
+
+// Runs every case on `stack`; what failed, a line per case ("" when every
+// case held). The cases run one after another in one forked child (a case on
+// the small stack on a new thread): a child builds its deep values where it
+// uses them, and memory it freed serves the next case without being faulted
+// in again. A case that ends its child is named with the signal, and the
+// cases after it run in a new child.
+inline std::string failuresOn(Stack stack, const std::vector<Case>& cases) {
+  std::vector<std::string> reports(cases.size());
+  std::size_t next = 0;
+  while (next < cases.size()) {
+    std::string ended;
+    const std::size_t stopped = detail::runFrom(stack, cases, next, reports, ended);
+    if (stopped < cases.size()) reports[stopped] = ended;
+    next = stopped + 1;
+  }
+  std::string failures;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!reports[i].empty()) failures += std::string(cases[i].name) + " on the " + name(stack) + ": " + reports[i] + "\n";
   }
   return failures;
+}
+
+// failuresOn each stack, the default stack's first.
+inline std::string failuresOnEveryStack(const std::vector<Case>& cases) {
+  return failuresOn(Stack::Default, cases) + failuresOn(Stack::Small, cases);
 }
 
 // What a check reports for a value: empty when `got` is `want`.
