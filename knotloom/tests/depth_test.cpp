@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -240,8 +241,17 @@ std::string expectEq(std::int64_t got, std::int64_t want) {
   return got == want ? "" : "got " + std::to_string(got) + ", want " + std::to_string(want);
 }
 
+// How deep a computation goes on `stack`: its own depth on the default
+// stack, whose million levels are many times the main thread's 8 MiB; at
+// most kShort on the 256 KiB thread, where a tenth of that is forty times
+// its stack and several segments already (more levels only add page faults
+// of fresh heap and segments there). Freeing goes as deep on each stack.
+std::int64_t depthOn(Stack stack, const Deep& deep) {
+  return stack == Stack::Default ? deep.depth : std::min(deep.depth, kShort);
+}
+
 // The deep computation gives its depth with a bottom of 0.
-std::string givesItsDepth(const Deep& deep) { return expectEq(deep.run(deep.depth, kZero), deep.depth); }
+std::string givesItsDepth(const Deep& deep, std::int64_t depth) { return expectEq(deep.run(depth, kZero), depth); }
 
 // A bottom that throws: the same exception arrives at the top.
 std::string passesTheBottomsException(const Deep& deep) {
@@ -268,44 +278,45 @@ std::string throwsNonTerminationOnItsOwnDemand(const Deep& deep) {
   return report;
 }
 
-// Freeing deep values never nests a destructor per layer.
-const std::vector<Case>& freeings() {
-  static const std::vector<Case> table = {
-      {"a Fix is freed", [] {
-         { const Fix<L> x = ones(kDepth, kZero); }
+// Freeing deep values `depth` layers deep never nests a destructor per
+// layer.
+std::vector<Case> freeings(std::int64_t depth) {
+  return {
+      {"a Fix is freed", [depth] {
+         { const Fix<L> x = ones(depth, kZero); }
          return std::string();
        }},
-      {"an unfolded Fix read to the bottom is freed", [] {
+      {"an unfolded Fix read to the bottom is freed", [depth] {
          {
-           const Fix<L> x = knotloom::unfoldFix(CountDown{kZero}, kDepth);
+           const Fix<L> x = knotloom::unfoldFix(CountDown{kZero}, depth);
            basis::rnf(x);
          }
          return std::string();
        }},
-      {"a Mu of wrapMu layers is freed", [] {
-         { const Mu<L> m = onesMu(kDepth, kZero); }
+      {"a Mu of wrapMu layers is freed", [depth] {
+         { const Mu<L> m = onesMu(depth, kZero); }
          return std::string();
        }},
-      {"a Nu of wrapNu layers is freed", [] {
-         { const Nu<L> n = onesNu(kDepth, kZero); }
+      {"a Nu of wrapNu layers is freed", [depth] {
+         { const Nu<L> n = onesNu(depth, kZero); }
          return std::string();
        }},
-      {"a Nu converted to a Fix and read to the bottom is freed", [] {
+      {"a Nu converted to a Fix and read to the bottom is freed", [depth] {
          {
-           const Nu<L> n = onesNu(kShort, kZero);
+           const Nu<L> n = onesNu(std::min(depth, kShort), kZero);
            basis::rnf(knotloom::unfoldFix<L>(n.step(), n.seed()));
          }
          return std::string();
        }},
   };
-  return table;
 }
 
 TEST(Depth, DeepComputationsWorkOnEveryStack) {
   for (Stack stack : {Stack::Default, Stack::Small}) {
     for (const Deep& deep : deeps()) {
       const std::string where = std::string(deep.name) + " on the " + depth_check::name(stack);
-      EXPECT_EQ(depth_check::isolated(stack, [&deep] { return givesItsDepth(deep); }), "") << where;
+      const std::int64_t depth = depthOn(stack, deep);
+      EXPECT_EQ(depth_check::isolated(stack, [&deep, depth] { return givesItsDepth(deep, depth); }), "") << where;
       EXPECT_EQ(depth_check::isolated(stack, [&deep] { return passesTheBottomsException(deep); }), "")
           << "exception: " << where;
       EXPECT_EQ(depth_check::isolated(stack, [&deep] { return throwsNonTerminationOnItsOwnDemand(deep); }), "")
@@ -315,7 +326,11 @@ TEST(Depth, DeepComputationsWorkOnEveryStack) {
 }
 
 TEST(Depth, DeepValuesAreFreedOnEveryStack) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(freeings()), "");
+  for (Stack stack : {Stack::Default, Stack::Small}) {
+    for (const Case& c : freeings(stack == Stack::Default ? kDepth : kShort)) {
+      EXPECT_EQ(depth_check::isolated(stack, c.check), "") << c.name << " on the " << depth_check::name(stack);
+    }
+  }
 }
 
 }  // namespace depth_test

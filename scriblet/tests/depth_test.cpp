@@ -1,5 +1,5 @@
 // Lazy right folds over a text of a million characters, each step forcing the
-// rest: on the default stack and on a 256 KiB thread stack.
+// rest: on the default stack and (a tenth as long) on a 256 KiB thread stack.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ using basis::Lazy;
 using depth_check::Case;
 using depth_check::expectBottom;
 using depth_check::expectEq;
+using depth_check::Stack;
 using scriblet::ShortText;
 
 // A tenth under the sanitizers, whose frames and checks cost ten times more.
@@ -34,24 +35,26 @@ ShortText longText(std::int64_t n) {
   return scriblet::take(n, scriblet::replicate(n / 4 + 1, scriblet::testing::fourWidths()));
 }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+// The folds over a text of `depth` characters, and the throwing ones over
+// kThrowDepth.
+std::vector<Case> cases(std::int64_t depth) {
+  return {
       {"foldr with a step forcing the rest counts every character",
-       [] {
+       [depth] {
          const auto count = [](char32_t, const Lazy<std::int64_t>& rest) { return rest.force() + 1; };
-         return expectEq(scriblet::foldr(count, std::int64_t{0}, longText(kDepth)), kDepth);
+         return expectEq(scriblet::foldr(count, std::int64_t{0}, longText(depth)), depth);
        }},
       {"foldr from a deferred seed gives a deferred result",
-       [] {
+       [depth] {
          const auto count = [](char32_t, const Lazy<std::int64_t>& rest) { return rest.force() + 1; };
          const Lazy<std::int64_t> r = scriblet::foldr(count, Lazy<std::int64_t>::defer([] { return std::int64_t{7}; }),
-                                                      longText(kDepth));
-         return expectEq(r.force(), kDepth + 7);
+                                                      longText(depth));
+         return expectEq(r.force(), depth + 7);
        }},
       {"foldr1 with a step forcing the rest finds the widest character",
-       [] {
+       [depth] {
          const auto widest = [](char32_t c, const Lazy<char32_t>& rest) { return std::max(c, rest.force()); };
-         return expectEq(scriblet::foldr1(widest, longText(kDepth)), 0x1F600);
+         return expectEq(scriblet::foldr1(widest, longText(depth)), 0x1F600);
        }},
       {"a seed throwing at the bottom reaches the top unchanged",
        [] {
@@ -74,11 +77,17 @@ const std::vector<Case>& cases() {
          });
        }},
   };
-  return table;
 }
 
+// A million characters on the default stack, many times the main thread's
+// 8 MiB; a tenth of that on the 256 KiB thread, still forty times its stack
+// and several segments (more only adds page faults of fresh heap there).
 TEST(Depth, LazyRightFoldsWorkOnEveryStack) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(cases()), "");
+  for (Stack stack : {Stack::Default, Stack::Small}) {
+    for (const Case& c : cases(stack == Stack::Default ? kDepth : kDepth / 10)) {
+      EXPECT_EQ(depth_check::isolated(stack, c.check), "") << c.name << " on the " << depth_check::name(stack);
+    }
+  }
 }
 
 }  // namespace
