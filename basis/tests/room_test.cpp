@@ -73,7 +73,8 @@ std::string recursionAtEveryDepth(std::size_t bytes) {
 // places at its top: next to nothing, but ThreadSanitizer's runtime keeps
 // its per-thread state there (768 KiB with GCC 12's), so under it a thread
 // asked for 512 KiB has room for about 120 KiB of frames and a plain 200 KiB
-// recursion overflows it before any force.
+// recursion overflows it before any force. The 1 MiB added under it is
+// libtsan's 768 KiB of static TLS plus a margin.
 #if BASIS_TSAN
 constexpr std::size_t kThreadLocalStorage = 1024 * kKiB;
 #else

@@ -245,7 +245,7 @@ std::string expectEq(std::int64_t got, std::int64_t want) {
 // stack, whose million levels are many times the main thread's 8 MiB; at
 // most kShort on the 256 KiB thread, where a tenth of that is forty times
 // its stack and several segments already (more levels only add page faults
-// of fresh heap and segments there). Freeing goes as deep on each stack.
+// of fresh heap and segments there). Freeing takes the same depths.
 std::int64_t depthOn(Stack stack, const Deep& deep) {
   return stack == Stack::Default ? deep.depth : std::min(deep.depth, kShort);
 }
@@ -326,11 +326,9 @@ TEST(Depth, DeepComputationsWorkOnEveryStack) {
 }
 
 TEST(Depth, DeepValuesAreFreedOnEveryStack) {
-  for (Stack stack : {Stack::Default, Stack::Small}) {
-    for (const Case& c : freeings(stack == Stack::Default ? kDepth : kShort)) {
-      EXPECT_EQ(depth_check::isolated(stack, c.check), "") << c.name << " on the " << depth_check::name(stack);
-    }
-  }
+  EXPECT_EQ(depth_check::failuresOn(Stack::Default, freeings(kDepth)) +
+                depth_check::failuresOn(Stack::Small, freeings(kShort)),
+            "");
 }
 
 }  // namespace depth_test

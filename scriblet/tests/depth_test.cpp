@@ -83,11 +83,9 @@ std::vector<Case> cases(std::int64_t depth) {
 // 8 MiB; a tenth of that on the 256 KiB thread, still forty times its stack
 // and several segments (more only adds page faults of fresh heap there).
 TEST(Depth, LazyRightFoldsWorkOnEveryStack) {
-  for (Stack stack : {Stack::Default, Stack::Small}) {
-    for (const Case& c : cases(stack == Stack::Default ? kDepth : kDepth / 10)) {
-      EXPECT_EQ(depth_check::isolated(stack, c.check), "") << c.name << " on the " << depth_check::name(stack);
-    }
-  }
+  EXPECT_EQ(depth_check::failuresOn(Stack::Default, cases(kDepth)) +
+                depth_check::failuresOn(Stack::Small, cases(kDepth / 10)),
+            "");
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ inline std::string readAll(int fd) {
   return out;
 }
 
+// Writes all of `text` to `fd` (what a child reports; readAll's other end).
+inline void writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// How a child that waitpid reported as `status` ended: the signal that
+// killed it (SIGALRM: a watchdog's), else its exit status (-1 when it did
+// not exit).
+inline std::string endOf(int status) {
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by signal ") + strsignal(WTERMSIG(status)) +
+           (WTERMSIG(status) == SIGALRM ? " (watchdog)" : "");
+  }
+  return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
 }  // namespace detail
 
 // Runs `check` in a forked child on the chosen stack; returns its report, or
@@ -89,14 +112,7 @@ inline std::string isolated(Stack stack, const Check& check) {
     close(fds[0]);
     const std::string report =
         stack == Stack::Default ? detail::runGuarded(check) : detail::onSmallStack(check);
-    const char* p = report.data();
-    std::size_t left = report.size();
-    while (left > 0) {
-      const ssize_t n = write(fds[1], p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    detail::writeAll(fds[1], report);
     close(fds[1]);
     std::_Exit(report.empty() ? 0 : 1);
   }
@@ -105,14 +121,8 @@ inline std::string isolated(Stack stack, const Check& check) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) {
-    return std::string("killed by signal ") + strsignal(WTERMSIG(status)) +
-           (WTERMSIG(status) == SIGALRM ? " (watchdog)" : "");
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && report.empty()) {
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-  }
-  return report;
+  const bool failedSilently = WIFEXITED(status) && WEXITSTATUS(status) != 0 && report.empty();
+  return WIFSIGNALED(status) || failedSilently ? detail::endOf(status) : report;
 }
 
 // `check`, ending the child that runs it if it has not finished within
@@ -142,18 +152,6 @@ struct CaseName {
 };
 
 namespace detail {
-// Writes all of `text` to `fd`.
-inline void writeAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 // Runs cases[first..] in one forked child on `stack`, each on a thread of its
 // own on the small stack, and adds to `reports` a report per case the child
 // finished. Returns the index of the case that ended the child, with its end
@@ -211,12 +209,7 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
     ++running;
   }
   if (running == cases.size()) return running;
-  if (WIFSIGNALED(status)) {
-    report = std::string("killed by signal ") + strsignal(WTERMSIG(status)) +
-             (WTERMSIG(status) == SIGALRM ? " (watchdog)" : "");
-  } else {
-    report = "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " before it finished";
-  }
+  report = endOf(status) + (WIFSIGNALED(status) ? "" : " before it finished");
   return running;
 }
 }  // namespace detail
