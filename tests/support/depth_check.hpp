@@ -107,7 +107,11 @@ inline std::string isolated(Stack stack, const Check& check) {
   if (pipe(fds) != 0) return "pipe failed";
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) return "fork failed";
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return "fork failed";
+  }
   if (pid == 0) {
     close(fds[0]);
     const std::string report =
