@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -56,6 +57,14 @@ std::list<Int> stdList(Int depth) {
   return xs;
 }
 
+// The same list with a cell's size: its nodes take the 64-byte chunk a
+// deferred cell takes, so the two walk as much memory.
+std::list<std::array<Int, 5>> stdListOfCellSize(Int depth) {
+  std::list<std::array<Int, 5>> xs;
+  for (Int i = 0; i < depth; ++i) xs.push_front({i});
+  return xs;
+}
+
 using free_timing::freeChain;
 
 void BM_FreeCells(benchmark::State& state) { freeChain(state, cells); }
@@ -63,11 +72,13 @@ void BM_FreeList(benchmark::State& state) { freeChain(state, list); }
 void BM_FreeMaps(benchmark::State& state) { freeChain(state, maps); }
 void BM_FreeExp(benchmark::State& state) { freeChain(state, apps); }
 void BM_FreeStdList(benchmark::State& state) { freeChain(state, stdList); }
+void BM_FreeStdListOfCellSize(benchmark::State& state) { freeChain(state, stdListOfCellSize); }
 
 BENCHMARK(BM_FreeCells)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeMaps)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeExp)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeStdList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeStdListOfCellSize)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
