@@ -3,7 +3,9 @@
 # Compiles a unit that includes only HEADER and lists every header the
 # compiler read (-H); fails when one of the standard library's heavy headers
 # that no main header needs is among them: <memory> (with <ostream> under it
-# in C++20), <random>, the stream headers, <regex>, and <functional>,
+# in C++20), <random>, the stream headers, <regex>, <atomic> (with C++20's
+# waiting machinery; basis/ref.hpp's counts use the compiler's atomic
+# builtins), and <functional>,
 # <ranges> and <algorithm> whole (basis/std_function.hpp, std_ranges.hpp and
 # std_algorithm.hpp include the parts the headers use). Where such a
 # header would come back, a few lines in the library usually do its job (see
@@ -18,7 +20,7 @@ execute_process(COMMAND ${COMPILER} ${FLAGS} -H -fsyntax-only ${unit}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${HEADER} does not compile on its own:\n${out}")
 endif()
-set(heavy memory random ostream istream sstream fstream iostream regex functional ranges algorithm)
+set(heavy memory random ostream istream sstream fstream iostream regex atomic atomic_wait.h functional ranges algorithm)
 set(found)
 string(REPLACE "\n" ";" lines "${out}")
 foreach(line IN LISTS lines)

@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "basis/std_ranges.hpp"
 #include "basis/types.hpp"
 
 namespace basis {

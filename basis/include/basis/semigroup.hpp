@@ -7,7 +7,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include "basis/std_ranges.hpp"
 #include <stdexcept>
