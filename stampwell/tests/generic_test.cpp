@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <basis/generic.hpp>  // gmapM and its kin in Maybe: the Monad instances
+
 #include "generators.hpp"
 #include "stampwell/stampwell.hpp"
 

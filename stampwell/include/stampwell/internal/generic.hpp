@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include <basis/generic.hpp>
+#include <basis/generic_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 
