@@ -24,9 +24,6 @@ const basis::expr::Exp& uuidConstructorExp();
 template <>
 struct basis::Lift<stampwell::UUID> : basis::LiftDefaults<stampwell::UUID> {
   // `UUID first second`. O(1) beyond the three expression nodes it allocates.
-  static basis::expr::Exp lift(stampwell::UUID u) {
-    using namespace basis::expr;
-    return AppE(AppE(stampwell::detail::uuidConstructorExp(), LitE(IntegerL(u.firstWord()))),
-                LitE(IntegerL(u.secondWord())));
-  }
+  // Compiled once, in libstampwell.
+  static basis::expr::Exp lift(stampwell::UUID u);
 };
