@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <basis/generic.hpp>  // gmapM and its kin in Maybe: the Monad instances
+#include <basis/nfdata.hpp>   // deep evaluation of a vector
 
 #include "generators.hpp"
 #include "stampwell/stampwell.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "basis/std_ranges.hpp"
-#include "basis/types.hpp"
+#include "basis/types_core.hpp"
 
 namespace basis {
 

@@ -37,7 +37,7 @@
 #include "basis/error.hpp"
 #include "basis/lazy.hpp"
 #include "basis/ref.hpp"
-#include "basis/types.hpp"
+#include "basis/types_core.hpp"
 
 namespace basis {
 template <class F>
@@ -86,6 +86,14 @@ class DataType {
     return a.node_ == b.node_;
   }
 
+  // Copies share the description. Out of line, as the description's node
+  // is libbasis's own (src/generic.cpp).
+  DataType(const DataType& o) noexcept;
+  DataType(DataType&& o) noexcept;
+  DataType& operator=(const DataType& o) noexcept;
+  DataType& operator=(DataType&& o) noexcept;
+  ~DataType();
+
   struct Node;
 
  private:
@@ -126,6 +134,14 @@ class Constr {
     return a.constrIndex() == b.constrIndex();
   }
 
+  // Copies share the description. Out of line, as the description's node
+  // is libbasis's own (src/generic.cpp).
+  Constr(const Constr& o) noexcept;
+  Constr(Constr&& o) noexcept;
+  Constr& operator=(const Constr& o) noexcept;
+  Constr& operator=(Constr&& o) noexcept;
+  ~Constr();
+
   struct Node;
 
  private:
@@ -136,19 +152,6 @@ class Constr {
   Constr(Ref<const Node> n, Ref<const DataType::Node> type) noexcept;
   Ref<const Node> node_;
   Ref<const DataType::Node> type_;  // keeps the type alive
-};
-
-struct DataType::Node : RefCounted {
-  std::string name;
-  DataRep rep = DataRep::NoRep;
-  std::vector<Ref<const Constr::Node>> constrs;
-};
-
-struct Constr::Node : RefCounted {
-  Lazy<std::string> name;
-  std::vector<std::string> fields;
-  Lazy<Fixity> fixity;
-  Lazy<std::int64_t> index;
 };
 
 

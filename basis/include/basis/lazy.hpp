@@ -594,4 +594,13 @@ bool identical(const Lazy<T>& a, const Lazy<T>& b) noexcept {
   }
 }
 
+// Deep evaluation (basis/nfdata_core.hpp): a deferred value is forced, then
+// its value evaluated deeply.
+template <class T>
+struct NFData;
+template <class T>
+struct NFData<Lazy<T>> {
+  static void rnf(const Lazy<T>& x) { NFData<T>::rnf(x.force()); }
+};
+
 }  // namespace basis

@@ -4,7 +4,7 @@
 // each an integer literal of the word read unsigned (0 to 2^64 - 1).
 
 #include <basis/expr.hpp>
-#include <basis/lift.hpp>
+#include <basis/lift_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 
