@@ -21,24 +21,6 @@
 
 namespace basis {
 
-// Integers (and bool, characters): `hash` is the value itself, so a test can
-// choose the hash of its keys; the salted hash mixes the value as a word.
-template <class T>
-  requires(std::is_integral_v<T> || std::is_enum_v<T>)
-struct Hashable<T> {
-  static constexpr std::int64_t hash(T x) noexcept {
-    if constexpr (std::is_enum_v<T>) {
-      return static_cast<std::int64_t>(static_cast<std::underlying_type_t<T>>(x));
-    } else {
-      return static_cast<std::int64_t>(x);
-    }
-  }
-  static constexpr std::int64_t hashWithSalt(std::int64_t s, T x) noexcept {
-    return static_cast<std::int64_t>(
-        hashWordWithSalt(static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(hash(x))));
-  }
-};
-
 template <>
 struct Hashable<Unit> {
   static constexpr std::int64_t hash(Unit) noexcept { return 0; }
@@ -57,44 +39,6 @@ struct Hashable<Ordering> {
   }
 };
 
-// Byte strings: XXH3 over the bytes, seeded with the salt, with the length
-// mixed in after.
-template <class CharT>
-  requires(sizeof(CharT) == 1)
-struct Hashable<std::basic_string_view<CharT>> {
-  static std::int64_t hashWithSalt(std::int64_t s, std::basic_string_view<CharT> x) noexcept {
-    return Hashable<std::uint64_t>::hashWithSalt(hashBytesWithSalt(s, x.data(), x.size()),
-                                                 x.size());
-  }
-  static std::int64_t hash(std::basic_string_view<CharT> x) noexcept {
-    return hashWithSalt(defaultSalt, x);
-  }
-};
-template <class CharT>
-  requires(sizeof(CharT) == 1)
-struct Hashable<std::basic_string<CharT>> {
-  static std::int64_t hashWithSalt(std::int64_t s, const std::basic_string<CharT>& x) noexcept {
-    return Hashable<std::basic_string_view<CharT>>::hashWithSalt(s, x);
-  }
-  static std::int64_t hash(const std::basic_string<CharT>& x) noexcept {
-    return hashWithSalt(defaultSalt, x);
-  }
-};
-
-// Heterogeneous lookup: `TransparentKey<K>::probe` names a borrowed form of
-// the key type K that finds a K without building one. A probe p and a key k
-// that compare equal (p == k) must hash alike. Specialise it for a key type
-// of one's own; the byte strings name their views.
-template <class K>
-struct TransparentKey {};
-template <>
-struct TransparentKey<std::string> {
-  using probe = std::string_view;
-};
-template <>
-struct TransparentKey<std::u32string> {
-  using probe = std::u32string_view;
-};
 
 // Strings of characters: the code points as bytes, then the length.
 template <>

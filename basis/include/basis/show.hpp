@@ -89,37 +89,6 @@ void showRecord(int d, std::string& out, std::string_view name, F&& fields) {
 }
 
 // ---------------------------------------------------------------------------
-// Characters and strings with the platform's escapes.
-
-// Appends c as it appears inside a literal, escaped: `\\`, `\a`..`\v`, the
-// ASCII control names (`\NUL`, `\SOH`, ..., `\DEL`) and a decimal escape
-// (`\233`) for anything above `\DEL`. `next` is the character printed right
-// after (or -1 for none): a decimal escape before a digit, and `\SO` before
-// 'H', are followed by the empty escape `\&`. Neither quote is escaped here.
-void showLitChar(char32_t c, std::int64_t next, std::string& out);
-// Appends the string literal of s: the characters escaped as above, `"` as
-// `\"`, between double quotes. O(length).
-void showStringLiteral(std::u32string_view s, std::string& out);
-// The same for a byte string, each byte read as the character of its value.
-void showByteStringLiteral(std::string_view bytes, std::string& out);
-// The same for UTF-8 text, each code point read as one character. A byte that
-// does not start a well-formed sequence is read as U+FFFD.
-void showUtf8StringLiteral(std::string_view utf8, std::string& out);
-// Appends the character literal of c: «'a'», «'\''», «'\n'», «'\233'».
-void showCharLiteral(char32_t c, std::string& out);
-
-// Appends a signed integer in decimal, in parentheses when it is negative
-// and d > 6.
-void showSignedInteger(int d, std::int64_t x, std::string& out);
-// Appends an unsigned integer in decimal, never signed or parenthesised.
-void showUnsignedInteger(std::uint64_t x, std::string& out);
-// Appends a double in the platform's form: the shortest digits that read
-// back to the same value, fixed notation («0.1», «1.0», «1234567.0») for
-// magnitudes in [0.1, 10^7), else «1.0e-2» / «1.2345678e7»; «NaN»,
-// «Infinity»; negative values (and -0.0) in parentheses when d > 6.
-void showDouble(int d, double x, std::string& out);
-
-// ---------------------------------------------------------------------------
 // Standard instances.
 
 namespace detail {
