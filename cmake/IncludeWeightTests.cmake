@@ -23,10 +23,12 @@ sixfold_include_weight_test(basis Lazy basis/lazy.hpp)
 sixfold_include_weight_test(hashgrove Lazy hashgrove/lazy.hpp)
 sixfold_include_weight_test(hashgrove Strict hashgrove/strict.hpp)
 sixfold_include_weight_test(hashgrove Set hashgrove/set.hpp)
-sixfold_include_weight_test(scriblet ShortText scriblet/scriblet.hpp)
-# A UUID's instances take basis's interfaces alone (the *_core.hpp headers),
-# not their instances for the standard and basis types, nor Either and
-# These (basis/types.hpp, with <variant>).
+# A UUID's and a text's instances take basis's interfaces alone (the
+# *_core.hpp headers), not their instances for the standard and basis types,
+# nor Either and These (basis/types.hpp, with <variant>).
+sixfold_include_weight_test(scriblet ShortText scriblet/scriblet.hpp
+  basis/show.hpp basis/read.hpp basis/binary.hpp basis/generic.hpp basis/lift.hpp
+  basis/nfdata.hpp basis/hashable.hpp basis/semigroup.hpp basis/types.hpp variant)
 sixfold_include_weight_test(stampwell UUID stampwell/stampwell.hpp
   basis/show.hpp basis/read.hpp basis/binary.hpp basis/generic.hpp basis/lift.hpp
   basis/nfdata.hpp basis/hashable.hpp basis/types.hpp variant)
