@@ -2,7 +2,32 @@
 
 namespace basis::generic {
 
+// The descriptions' nodes: libbasis's own, so that including the interface
+// does not instantiate their deferred fields.
+struct DataType::Node : RefCounted {
+  std::string name;
+  DataRep rep = DataRep::NoRep;
+  std::vector<Ref<const Constr::Node>> constrs;
+};
+
+struct Constr::Node : RefCounted {
+  Lazy<std::string> name;
+  std::vector<std::string> fields;
+  Lazy<Fixity> fixity;
+  Lazy<std::int64_t> index;
+};
+
 DataType::DataType(Ref<const Node> n) noexcept : node_(std::move(n)) {}
+DataType::DataType(const DataType& o) noexcept = default;
+DataType::DataType(DataType&& o) noexcept = default;
+DataType& DataType::operator=(const DataType& o) noexcept = default;
+DataType& DataType::operator=(DataType&& o) noexcept = default;
+DataType::~DataType() = default;
+Constr::Constr(const Constr& o) noexcept = default;
+Constr::Constr(Constr&& o) noexcept = default;
+Constr& Constr::operator=(const Constr& o) noexcept = default;
+Constr& Constr::operator=(Constr&& o) noexcept = default;
+Constr::~Constr() = default;
 Constr::Constr(Ref<const Node> n, Ref<const DataType::Node> type) noexcept
     : node_(std::move(n)), type_(std::move(type)) {}
 

@@ -14,6 +14,14 @@
 
 namespace basis::detail {
 
+// The header's orders are std::memory_order's values, so either may be passed.
+static_assert(static_cast<int>(AtomicOrder::relaxed) == static_cast<int>(std::memory_order_relaxed));
+static_assert(static_cast<int>(AtomicOrder::acquire) == static_cast<int>(std::memory_order_acquire));
+static_assert(static_cast<int>(AtomicOrder::release) == static_cast<int>(std::memory_order_release));
+static_assert(static_cast<int>(AtomicOrder::acq_rel) == static_cast<int>(std::memory_order_acq_rel));
+static_assert(static_cast<int>(AtomicOrder::seq_cst) == static_cast<int>(std::memory_order_seq_cst));
+static_assert(sizeof(Atomic<int>) == sizeof(std::atomic<int>));
+
 namespace {
 
 // Numbers for the threads that force, in order of their first force.
@@ -76,7 +84,7 @@ const CellCore* cellWaitedOnBy(ForcingThread thread) noexcept {
 
 }  // namespace
 
-constinit std::atomic<ForcingThread> numberedBeforeFork{0};
+constinit Atomic<ForcingThread> numberedBeforeFork{0};
 constinit thread_local ForcingThread forcingThread = 0;
 
 ForcingThread registerForcingThread() noexcept {
@@ -159,14 +167,14 @@ bool CellCore::awaitOther() {
     }
     owner().store(0, std::memory_order_relaxed);
     state_.store((named & kFinishedDone) != 0 ? State::Done : State::Failed, std::memory_order_release);
-    state_.notify_all();
+    wakeWaiters();
     return false;
   }
   if (closesWaitCycle(this, me)) throw NonTermination();
   LinkedEdge linked{{me, this, waitEdges}};
   waitEdges = &linked.edge;
   lock.unlock();
-  state_.wait(State::Running, std::memory_order_acquire);
+  std::atomic_ref<State>(*state_.address()).wait(State::Running, std::memory_order_acquire);
   return false;
 }
 
@@ -180,10 +188,12 @@ bool CellCore::tearsDownTheRun() noexcept {
   return type == typeid(MachineryExhausted) || type == typeid(boost::context::detail::forced_unwind);
 }
 
+void CellCore::wakeWaiters() noexcept { std::atomic_ref<State>(*state_.address()).notify_all(); }
+
 void CellCore::abandonRun() noexcept {
   owner().store(0, std::memory_order_relaxed);
   state_.store(State::Pending, std::memory_order_release);
-  state_.notify_all();
+  wakeWaiters();
 }
 
 }  // namespace basis::detail

@@ -1,12 +1,13 @@
 #include "basis/ref.hpp"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace basis::ref_detail {
 
 thread_local constinit Drain drain __attribute__((tls_model("initial-exec"))) = {nullptr, nullptr, nullptr};
 
-constinit std::atomic<FreeFunction> freeFunctions[kFreeRecords] = {};
+constinit Atomic<FreeFunction> freeFunctions[kFreeRecords] = {};
 
 namespace {
 // The last index given out; index 0 stays empty.

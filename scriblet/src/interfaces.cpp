@@ -1,6 +1,8 @@
 #include "scriblet/internal/interfaces.hpp"
 
 #include <basis/error.hpp>
+#include <basis/lift.hpp>
+#include <basis/read.hpp>
 
 #include "scriblet/internal/slicing.hpp"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <basis/binary.hpp>  // the list instance: a vector of UUIDs
+
 #include "stampwell/stampwell.hpp"
 
 namespace {

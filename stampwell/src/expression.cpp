@@ -9,3 +9,9 @@ const basis::expr::Exp& uuidConstructorExp() {
 }
 
 }  // namespace stampwell::detail
+
+basis::expr::Exp basis::Lift<stampwell::UUID>::lift(stampwell::UUID u) {
+  using namespace basis::expr;
+  return AppE(AppE(stampwell::detail::uuidConstructorExp(), LitE(IntegerL(u.firstWord()))),
+              LitE(IntegerL(u.secondWord())));
+}

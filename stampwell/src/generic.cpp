@@ -39,3 +39,7 @@ void throwUUIDGunfold() {
 }
 
 }  // namespace stampwell::detail
+
+basis::generic::TypeRep basis::generic::Typeable<stampwell::UUID>::typeRep() {
+  return basis::generic::mkTyConApp("UUID", "Data.Stampwell.Internal");
+}

@@ -1,5 +1,8 @@
 #include "stampwell/internal/record_text.hpp"
 
+#include <basis/read.hpp>
+#include <basis/show.hpp>
+
 #include <array>
 #include <cstdint>
 #include <ostream>

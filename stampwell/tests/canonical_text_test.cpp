@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include <basis/read.hpp>  // the list instances: lists of UUIDs
+#include <basis/show.hpp>
+
 #include "generators.hpp"
 #include "stampwell/stampwell.hpp"
 

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <basis/generic.hpp>  // gmapM and its kin in Maybe: the Monad instances
+#include <basis/nfdata.hpp>   // deep evaluation of a vector
+
 #include "generators.hpp"
 #include "stampwell/stampwell.hpp"
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <basis/read.hpp>  // the list instances: lists of records
+#include <basis/show.hpp>
+
 #include "generators.hpp"
 #include "stampwell/stampwell.hpp"
 

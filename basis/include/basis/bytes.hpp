@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "basis/types.hpp"
+#include "basis/std_ranges.hpp"
+#include "basis/types_core.hpp"
 
 namespace basis {
 

@@ -17,7 +17,7 @@
 // the platform's `max` and `min` do (max x y is y when x <= y).
 
 #include <cstddef>
-#include <iterator>
+#include "basis/std_ranges.hpp"
 #include <optional>
 #include <span>
 #include <type_traits>

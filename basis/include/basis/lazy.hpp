@@ -13,7 +13,6 @@
 // from the child was computing is computed by the child's force, as if that
 // run had been interrupted (a result it had stored is kept).
 
-#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <exception>
@@ -47,7 +46,7 @@ using ForcingThread = std::uint64_t;
 // In a forked child, the last number given out before the latest fork: the
 // threads so numbered, but the forking one, are absent. 0 in a process that
 // is no fork's child.
-extern std::atomic<ForcingThread> numberedBeforeFork __attribute__((visibility("default")));
+extern Atomic<ForcingThread> numberedBeforeFork __attribute__((visibility("default")));
 
 // The state every cell shares, whatever its value type: enough to follow a
 // chain of waits from cell to owner to the cell that owner waits on.
@@ -87,18 +86,22 @@ class CellCore : public RefCounted {
   // language's exception, Boost.Context unwinding a dropped fiber or
   // coroutine). Called inside a handler; costs a type comparison.
   __attribute__((visibility("default"))) static bool tearsDownTheRun() noexcept;
+  // Wakes every thread waiting for the state to leave Running (a futex
+  // wake when there are any, a load when there are none). Out of line: the
+  // waiting machinery is std::atomic_ref's, which the header does not read.
+  __attribute__((visibility("default"))) void wakeWaiters() noexcept;
 
   // Names `me` the owner of the run it has just claimed. A fork between the
   // claim and the naming leaves the cell Running with no owner in the child,
   // where a waiter takes the run over; so in a forked child the name is set
   // only where none is yet, and false means the run is that waiter's.
   bool nameOwner(ForcingThread me) noexcept {
-    if (numberedBeforeFork.load(std::memory_order_relaxed) == 0) [[likely]] {
-      owner().store(ownerWord(me), std::memory_order_release);
+    if (numberedBeforeFork.load(AtomicOrder::relaxed) == 0) [[likely]] {
+      owner().store(ownerWord(me), AtomicOrder::release);
       return true;
     }
     ForcingThread none = 0;
-    return owner().compare_exchange_strong(none, ownerWord(me), std::memory_order_acq_rel);
+    return owner().compare_exchange_strong(none, ownerWord(me), AtomicOrder::acq_rel);
   }
 
   // The owner word of a thread whose run stored its result as `end`.
@@ -109,9 +112,9 @@ class CellCore : public RefCounted {
   // The owner word (ownerWord) of the thread computing the cell while it is
   // Running, else 0; tagged once the result is stored. Kept in the counted
   // header's word, which the cell has no other use for while it lives.
-  std::atomic_ref<ForcingThread> owner() const noexcept { return atomicHeaderWord(); }
+  AtomicRef<ForcingThread> owner() const noexcept { return atomicHeaderWord(); }
 
-  std::atomic<State> state_{State::Pending};
+  Atomic<State> state_{State::Pending};
   // Whether the cell still holds its computation (kept by the cell types
   // that hold one; written only by the cell's maker and by its one run).
   bool computationHeld_ = false;
@@ -136,7 +139,7 @@ class LazyCell : public CellCore {
   virtual ~LazyCell() {
     // The value lives once Done, the error once Failed. A run a fork left
     // unfinished in a child leaves what it made forgotten, not destroyed.
-    switch (state_.load(std::memory_order_relaxed)) {
+    switch (state_.load(AtomicOrder::relaxed)) {
       case State::Done:
         value_.~T();
         break;
@@ -149,11 +152,11 @@ class LazyCell : public CellCore {
   }
 
   const T& force() {
-    State s = state_.load(std::memory_order_acquire);
+    State s = state_.load(AtomicOrder::acquire);
     if (s == State::Done) return value_;
     return forceSlow(s);
   }
-  bool isDone() const noexcept { return state_.load(std::memory_order_acquire) == State::Done; }
+  bool isDone() const noexcept { return state_.load(AtomicOrder::acquire) == State::Done; }
 
  protected:
   LazyCell() noexcept {}
@@ -161,7 +164,7 @@ class LazyCell : public CellCore {
   struct Known {};
   LazyCell(Known, T value) {
     ::new (static_cast<void*>(__builtin_addressof(value_))) T(std::move(value));
-    state_.store(State::Done, std::memory_order_relaxed);
+    state_.store(State::Done, AtomicOrder::relaxed);
   }
 
   virtual T compute() = 0;
@@ -181,7 +184,7 @@ class LazyCell : public CellCore {
         case State::Pending: {
           const ForcingThread me = currentForcingThread();
           if (!takenOver) {
-            if (!state_.compare_exchange_strong(s, State::Running, std::memory_order_acquire)) {
+            if (!state_.compare_exchange_strong(s, State::Running, AtomicOrder::acquire)) {
               continue;  // s now holds the state another thread set
             }
             if (!nameOwner(me)) {
@@ -211,10 +214,10 @@ class LazyCell : public CellCore {
           }
           // The owner stays tagged once the result is stored: the cell is
           // never Running without an owner after its run has begun.
-          owner().store(finishing(me, end), std::memory_order_release);
+          owner().store(finishing(me, end), AtomicOrder::release);
           dropComputation();
-          state_.store(end, std::memory_order_release);
-          state_.notify_all();
+          state_.store(end, AtomicOrder::release);
+          wakeWaiters();
           s = end;
           continue;
         }
@@ -226,7 +229,7 @@ class LazyCell : public CellCore {
             s = State::Pending;
             continue;
           }
-          s = state_.load(std::memory_order_acquire);
+          s = state_.load(AtomicOrder::acquire);
           continue;
       }
     }
@@ -590,5 +593,14 @@ bool identical(const Lazy<T>& a, const Lazy<T>& b) noexcept {
     return &a == &b;
   }
 }
+
+// Deep evaluation (basis/nfdata_core.hpp): a deferred value is forced, then
+// its value evaluated deeply.
+template <class T>
+struct NFData;
+template <class T>
+struct NFData<Lazy<T>> {
+  static void rnf(const Lazy<T>& x) { NFData<T>::rnf(x.force()); }
+};
 
 }  // namespace basis

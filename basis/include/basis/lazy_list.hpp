@@ -18,7 +18,6 @@
 #include <cstdint>
 #include "basis/std_function.hpp"
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include "basis/std_ranges.hpp"
 #include <type_traits>

@@ -16,33 +16,10 @@
 
 #include "basis/expr.hpp"
 #include "basis/lazy.hpp"
+#include "basis/lift_core.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
-
-template <class T>
-struct Lift;
-
-template <class T>
-concept LiftType = requires(const T& x) {
-  { Lift<T>::lift(x) } -> std::same_as<expr::Exp>;
-};
-
-// The expression of x. O(size of x).
-template <class T>
-expr::Exp lift(const T& x) {
-  return Lift<T>::lift(x);
-}
-// The expression of x, typed.
-template <class T>
-expr::TExp<T> liftTyped(const T& x) {
-  return Lift<T>::liftTyped(x);
-}
-
-template <class T>
-struct LiftDefaults {
-  static expr::TExp<T> liftTyped(const T& x) { return {Lift<T>::lift(x)}; }
-};
 
 // A string literal expression of the characters (not the list of character
 // literals that lifting a String gives).

@@ -16,28 +16,11 @@
 #include <vector>
 
 #include "basis/lazy.hpp"
+#include "basis/nfdata_core.hpp"
 #include "basis/stack.hpp"
 #include "basis/types.hpp"
 
 namespace basis {
-
-template <class T>
-struct NFData;
-
-template <class T>
-concept NFDataType = requires(const T& x) { NFData<T>::rnf(x); };
-
-// Evaluates x deeply. Cost: one visit of every part of x.
-template <class T>
-void rnf(const T& x) {
-  NFData<T>::rnf(x);
-}
-// Evaluates a deeply, then returns b.
-template <class A, class B>
-std::decay_t<B> deepseq(const A& a, B&& b) {
-  NFData<A>::rnf(a);
-  return std::forward<B>(b);
-}
 
 // Values that hold nothing deferred: nothing to do.
 template <class T>
@@ -58,11 +41,8 @@ struct NFData<std::basic_string_view<C>> {
   static void rnf(const std::basic_string_view<C>&) noexcept {}
 };
 
-// A deferred value: forced, then its value evaluated deeply.
-template <class T>
-struct NFData<Lazy<T>> {
-  static void rnf(const Lazy<T>& x) { NFData<T>::rnf(x.force()); }
-};
+// A deferred value's instance (forced, then evaluated deeply) is in
+// basis/lazy.hpp.
 
 template <class T>
 struct NFData<std::optional<T>> {

@@ -48,13 +48,103 @@
 // (`kHoldsNoCounted`): it is freed at once when no free is running on the
 // thread, without the loop, and waits on the list like any other when one is.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
 namespace basis {
+
+// The atomic operations the counted header and the cells take, made of the
+// compiler's atomic builtins (those std::atomic is made of), so that a header
+// that counts references does not read <atomic> and, with it, C++20's waiting
+// machinery. The orders have the values of std::memory_order's, so a source
+// file that includes <atomic> may pass those too.
+enum class AtomicOrder : int {
+  relaxed = __ATOMIC_RELAXED,
+  acquire = __ATOMIC_ACQUIRE,
+  release = __ATOMIC_RELEASE,
+  acq_rel = __ATOMIC_ACQ_REL,
+  seq_cst = __ATOMIC_SEQ_CST,
+};
+
+namespace ref_detail {
+// The failure order of a compare-exchange whose success order is `o`.
+constexpr int failureOrder(int o) noexcept {
+  return o == __ATOMIC_ACQ_REL ? __ATOMIC_ACQUIRE : o == __ATOMIC_RELEASE ? __ATOMIC_RELAXED : o;
+}
+}  // namespace ref_detail
+
+// Atomic access to a T (an integer, an enumeration or a pointer) that lives
+// elsewhere, as std::atomic_ref gives it: load, store, fetch_add, fetch_sub
+// and compare_exchange_strong, each one instruction.
+template <class T>
+class AtomicRef {
+ public:
+  explicit AtomicRef(T& x) noexcept : p_(__builtin_addressof(x)) {}
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T load(O o = O::seq_cst) const noexcept {
+    T out;
+    __atomic_load(p_, &out, static_cast<int>(o));
+    return out;
+  }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] void store(T v, O o = O::seq_cst) const noexcept {
+    __atomic_store(p_, &v, static_cast<int>(o));
+  }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T fetch_add(T v, O o = O::seq_cst) const noexcept {
+    return __atomic_fetch_add(p_, v, static_cast<int>(o));
+  }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T fetch_sub(T v, O o = O::seq_cst) const noexcept {
+    return __atomic_fetch_sub(p_, v, static_cast<int>(o));
+  }
+  // Stores `desired` when the value is `expected`, else loads the value into
+  // `expected`; true when it stored.
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired,
+                                                      O o = O::seq_cst) const noexcept {
+    return __atomic_compare_exchange(p_, __builtin_addressof(expected), &desired, false,
+                                     static_cast<int>(o),
+                                     ref_detail::failureOrder(static_cast<int>(o)));
+  }
+  T* address() const noexcept { return p_; }
+
+ private:
+  T* p_;
+};
+
+// A T accessed only atomically (std::atomic's subset above, same size and
+// layout as a T). Constant-initialisable.
+template <class T>
+class Atomic {
+ public:
+  constexpr Atomic() noexcept : value_() {}
+  constexpr Atomic(T v) noexcept : value_(v) {}
+  Atomic(const Atomic&) = delete;
+  Atomic& operator=(const Atomic&) = delete;
+
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T load(O o = O::seq_cst) const noexcept { return ref().load(o); }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] void store(T v, O o = O::seq_cst) const noexcept { ref().store(v, o); }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T fetch_add(T v, O o = O::seq_cst) const noexcept { return ref().fetch_add(v, o); }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] T fetch_sub(T v, O o = O::seq_cst) const noexcept { return ref().fetch_sub(v, o); }
+  template <class O = AtomicOrder>
+  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired,
+                                                      O o = O::seq_cst) const noexcept {
+    return ref().compare_exchange_strong(expected, desired, o);
+  }
+  // The stored T's address, for std::atomic_ref's waiting (basis/src/lazy.cpp).
+  T* address() const noexcept { return __builtin_addressof(value_); }
+
+ private:
+  AtomicRef<T> ref() const noexcept { return AtomicRef<T>(value_); }
+  mutable T value_;
+};
 
 class RefCounted;
 
@@ -84,7 +174,7 @@ extern thread_local constinit Drain drain __attribute__((tls_model("initial-exec
 // The process-wide table of free functions. Index 0 is no record; an entry,
 // once written, never changes.
 inline constexpr std::size_t kFreeRecords = std::size_t{1} << 16;
-extern std::atomic<FreeFunction> freeFunctions[kFreeRecords] __attribute__((visibility("default")));
+extern Atomic<FreeFunction> freeFunctions[kFreeRecords] __attribute__((visibility("default")));
 // Enters `free` in the table and returns its index. Throws std::length_error
 // when the table is full (65535 freed types in one process).
 __attribute__((visibility("default"))) std::uint16_t recordFree(FreeFunction free);
@@ -132,13 +222,13 @@ class RefCounted {
   RefCounted& operator=(const RefCounted&) noexcept { return *this; }
 
   void retain() const noexcept {
-    if (!immortal_) refs_.fetch_add(1, std::memory_order_relaxed);
+    if (!immortal_) refs_.fetch_add(1, AtomicOrder::relaxed);
   }
   // retain() without the test of the immortal flag, for a caller that
   // shares many objects at once (the untouched children of a node copied
   // on an update's path): one locked add. An immortal object's count then
   // moves, which is harmless: nothing decides on it (see useCount).
-  void retainShared() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void retainShared() const noexcept { refs_.fetch_add(1, AtomicOrder::relaxed); }
   // True when this was the last reference (the count is then 0); the caller
   // then frees the object. A count of one seen by its holder is the last
   // reference (no one else holds one to copy), so it drops to zero without a
@@ -146,22 +236,22 @@ class RefCounted {
   // releases before the free. False for an immortal object.
   bool release() const noexcept {
     if (immortal_) return false;
-    if (refs_.load(std::memory_order_acquire) == 1) {
-      refs_.store(0, std::memory_order_relaxed);
+    if (refs_.load(AtomicOrder::acquire) == 1) {
+      refs_.store(0, AtomicOrder::relaxed);
       return true;
     }
-    return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    return refs_.fetch_sub(1, AtomicOrder::acq_rel) == 1;
   }
   // release() of an object the caller expects to be held elsewhere too (a
   // child of a node that a persistent update copied): one locked decrement,
   // the count not read first, the immortal flag not tested. True when the
   // count reached zero; the caller frees the object then unless it is
   // immortal (whose count retainShared and releaseShared may move).
-  bool releaseShared() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+  bool releaseShared() const noexcept { return refs_.fetch_sub(1, AtomicOrder::acq_rel) == 1; }
   // The current count; 1 means the caller's reference is the only one. An
   // immortal object's starts at 2^30 and says nothing: release and isUnique
   // test the flag first.
-  std::uint32_t useCount() const noexcept { return refs_.load(std::memory_order_acquire); }
+  std::uint32_t useCount() const noexcept { return refs_.load(AtomicOrder::acquire); }
   bool isUnique() const noexcept { return !immortal_ && useCount() == 1; }
   bool isImmortal() const noexcept { return immortal_; }
 
@@ -181,7 +271,7 @@ class RefCounted {
   // counted or freed from now on.
   void makeImmortal() noexcept {
     immortal_ = true;
-    refs_.store(kImmortalCount, std::memory_order_relaxed);
+    refs_.store(kImmortalCount, AtomicOrder::relaxed);
   }
 
   // Writes the free record of an object made as T (T::destroy or delete),
@@ -203,7 +293,7 @@ class RefCounted {
   // The word as an atomic, for a type whose word other threads read and
   // write while the object lives (a cell's owner). The drain takes the word
   // only once the count is zero, when no thread reads it any more.
-  std::atomic_ref<std::uint64_t> atomicHeaderWord() const noexcept { return std::atomic_ref<std::uint64_t>(word_); }
+  AtomicRef<std::uint64_t> atomicHeaderWord() const noexcept { return AtomicRef<std::uint64_t>(word_); }
   // Once the count has reached zero, its four bytes are the free's own. A
   // final type whose free reads what its header word held declares
   // `void keepAtDeath() const noexcept` and `static void destroyKept(T*)
@@ -212,8 +302,8 @@ class RefCounted {
   // first, `keepAtDeath` storing what its free needs (`setKept`) before the
   // word becomes the link, and is freed by `destroyKept`, which reads it
   // (`kept`).
-  void setKept(std::uint32_t note) const noexcept { refs_.store(note, std::memory_order_relaxed); }
-  std::uint32_t kept() const noexcept { return refs_.load(std::memory_order_relaxed); }
+  void setKept(std::uint32_t note) const noexcept { refs_.store(note, AtomicOrder::relaxed); }
+  std::uint32_t kept() const noexcept { return refs_.load(AtomicOrder::relaxed); }
 
  private:
   template <class T>
@@ -226,11 +316,11 @@ class RefCounted {
   RefCounted* nextPending() const noexcept { return reinterpret_cast<RefCounted*>(word_); }
 
   static constexpr std::uint32_t kImmortalCount = std::uint32_t{1} << 30;
-  mutable std::atomic<std::uint32_t> refs_{0};
+  Atomic<std::uint32_t> refs_{0};
   mutable std::uint16_t free_ = 0;
   bool immortal_ = false;
   std::uint8_t kind_ = 0;
-  alignas(std::atomic_ref<std::uint64_t>::required_alignment) mutable std::uint64_t word_ = 0;
+  alignas(sizeof(std::uint64_t)) mutable std::uint64_t word_ = 0;
 };
 static_assert(sizeof(RefCounted) == 16);
 
@@ -269,7 +359,7 @@ struct Freeing {
           return &freeCounted<U>;  // the table is full: freed as U
         }
       }
-      return freeFunctions[q->free_].load(std::memory_order_acquire);
+      return freeFunctions[q->free_].load(AtomicOrder::acquire);
     }
   }
   // Chains q, dead, past the full room, through its word, by its free

@@ -7,7 +7,6 @@
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include "basis/std_ranges.hpp"
 #include <utility>

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
+#include "basis/std_ranges.hpp"
 #include <stdexcept>
 #include <utility>
 #include <vector>

@@ -66,7 +66,15 @@
 // basis::Hashable and std::hash (of the bytes; a std::string_view probe
 // finds a text key), basis::NFData, basis::Binary (the length, then the
 // bytes; a stream that is not UTF-8 fails to decode), basis::Lift,
-// basis::Data and basis::generic::Typeable.
+// basis::Data and basis::generic::Typeable. They come with each interface
+// alone (basis's show_core, read_core, semigroup_core, hashable_core,
+// nfdata_core, binary_core, lift_core and generic_core headers): with this
+// header only, a text prints, parses, combines, hashes, encodes, lifts and
+// answers the one-layer generic operations. The instances of the standard
+// and basis types over texts (a std::vector<ShortText>'s text form, a
+// pair's hash, gmapM in one of basis's monads, ...) are in each interface's
+// own header (basis/show.hpp, read.hpp, semigroup.hpp, hashable.hpp,
+// nfdata.hpp, binary.hpp, lift.hpp, generic.hpp) or basis/basis.hpp.
 
 #include <cstddef>
 #include <cstdint>

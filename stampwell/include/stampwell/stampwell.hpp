@@ -71,5 +71,23 @@
 // basis::Hashable and std::hash (the words mixed), basis::NFData (nothing to
 // force), basis::Lift (the expression `UUID first second`) and basis::Data
 // (an atomic value named by its canonical text).
+//
+// What this header brings of basis: each interface alone (basis's
+// show_core, read_core, binary_core, hashable_core, nfdata_core, lift_core
+// and generic_core headers), so that with it only, a UUID prints, parses,
+// encodes, hashes, evaluates deeply, lifts and answers the one-layer
+// generic operations, and an UnpackedUUID prints and parses:
+// basis::show(u), basis::showsPrec(d, u), basis::read<UUID>(s),
+// basis::Read<UUID>::readsPrec(d, s), basis::hash(u),
+// basis::hashWithSalt(s, u), basis::binary::encode(u) and decode<UUID>(b),
+// basis::rnf(u) (and of a basis::Lazy<UUID>), basis::lift(u),
+// basis::generic::toConstr(u), dataTypeOf(u), gmapT, gmapQ. The instances
+// of the standard and basis types over UUIDs are in each interface's own
+// header (or basis/basis.hpp, which has them all): the text form of a
+// std::vector<UUID> or std::optional<UUID> needs basis/show.hpp, parsing
+// one basis/read.hpp, their binary form basis/binary.hpp, their hash
+// basis/hashable.hpp, their deep evaluation basis/nfdata.hpp, their
+// expression basis/lift.hpp, and gmapM in one of basis's monads
+// basis/generic.hpp.
 
 #include "stampwell/internal.hpp"

@@ -22,12 +22,10 @@
 
 #include <basis/std_algorithm.hpp>
 #include <bit>
-#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <basis/std_ranges.hpp>
 #include <stdexcept>

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <string>
 #include <vector>

@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>

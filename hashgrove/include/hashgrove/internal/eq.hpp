@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <basis/std_function.hpp>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <span>
 #include <type_traits>

@@ -18,7 +18,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <new>
 #include <basis/std_ranges.hpp>
 #include <stdexcept>

@@ -6,7 +6,6 @@
 
 #include <basis/std_algorithm.hpp>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <basis/std_ranges.hpp>
 #include <utility>

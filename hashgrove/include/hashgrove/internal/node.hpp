@@ -86,7 +86,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <basis/std_ranges.hpp>

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <basis/std_function.hpp>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <string>
 #include <string_view>

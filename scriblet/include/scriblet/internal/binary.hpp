@@ -4,7 +4,7 @@
 // its element count in the same form, then the texts. Decoding checks the
 // bytes and ends in a failure result, never an exception, on bad input.
 
-#include <basis/binary.hpp>
+#include <basis/binary_core.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <vector>

@@ -4,7 +4,7 @@
 // result is the shared empty text; any other result is one fresh array of
 // exactly its size.
 
-#include <basis/types.hpp>
+#include <basis/types_core.hpp>
 
 #include <cstdint>
 #include <optional>

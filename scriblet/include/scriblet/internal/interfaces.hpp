@@ -5,13 +5,13 @@
 // generic view (one constructor "fromString" holding the characters), and
 // std::hash / operator<< for the standard library.
 
-#include <basis/generic.hpp>
-#include <basis/hashable.hpp>
-#include <basis/lift.hpp>
-#include <basis/nfdata.hpp>
-#include <basis/read.hpp>
-#include <basis/semigroup.hpp>
-#include <basis/show.hpp>
+#include <basis/generic_core.hpp>
+#include <basis/hashable_core.hpp>
+#include <basis/lift_core.hpp>
+#include <basis/nfdata_core.hpp>
+#include <basis/read_core.hpp>
+#include <basis/semigroup_core.hpp>
+#include <basis/show_core.hpp>
 
 #include <cstddef>
 #include <cstdint>

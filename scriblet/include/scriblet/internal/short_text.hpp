@@ -3,7 +3,6 @@
 // reference-counted block (count, size, bytes), reached through one pointer.
 // There is no terminator, offset or cached code-point count.
 
-#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>

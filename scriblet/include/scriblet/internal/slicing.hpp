@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <basis/std_ranges.hpp>
 #include <type_traits>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include <basis/binary.hpp>
+#include <basis/binary_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 

@@ -3,7 +3,7 @@
 // nothing to do beyond having the value (a deferred UUID is forced by the
 // Lazy it sits in).
 
-#include <basis/nfdata.hpp>
+#include <basis/nfdata_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 

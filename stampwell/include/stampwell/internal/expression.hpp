@@ -4,7 +4,7 @@
 // each an integer literal of the word read unsigned (0 to 2^64 - 1).
 
 #include <basis/expr.hpp>
-#include <basis/lift.hpp>
+#include <basis/lift_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 
@@ -24,9 +24,6 @@ const basis::expr::Exp& uuidConstructorExp();
 template <>
 struct basis::Lift<stampwell::UUID> : basis::LiftDefaults<stampwell::UUID> {
   // `UUID first second`. O(1) beyond the three expression nodes it allocates.
-  static basis::expr::Exp lift(stampwell::UUID u) {
-    using namespace basis::expr;
-    return AppE(AppE(stampwell::detail::uuidConstructorExp(), LitE(IntegerL(u.firstWord()))),
-                LitE(IntegerL(u.secondWord())));
-  }
+  // Compiled once, in libstampwell.
+  static basis::expr::Exp lift(stampwell::UUID u);
 };

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include <basis/generic.hpp>
+#include <basis/generic_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 
@@ -23,9 +23,9 @@ basis::generic::Constr uuidConstr(UUID u);
 
 template <>
 struct basis::generic::Typeable<stampwell::UUID> {
-  static basis::generic::TypeRep typeRep() {
-    return basis::generic::mkTyConApp("UUID", "Data.Stampwell.Internal");
-  }
+  // The type constructor UUID of Data.Stampwell.Internal, without arguments.
+  // Compiled once, in libstampwell.
+  static basis::generic::TypeRep typeRep();
 };
 
 // The one-layer operations come from DataDefaults: with no children, gfoldl

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>  // std::hash, declared here as in <functional>
 
-#include <basis/hashable.hpp>
+#include <basis/hashable_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 

@@ -9,8 +9,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <limits>
 #include <basis/std_ranges.hpp>
 #include <type_traits>
 #include <utility>
@@ -23,7 +21,8 @@
 namespace stampwell {
 
 // A generator whose every draw is a uniform 64-bit word (its result type
-// an unsigned 64-bit integer, whether spelled `long` or `long long`).
+// an unsigned 64-bit integer, whether spelled `long` or `long long`): its
+// min() is 0 and its max() all ones.
 template <class G>
 concept Word64Generator =
     std::invocable<G&> && std::unsigned_integral<std::invoke_result_t<G&>> &&
@@ -31,7 +30,7 @@ concept Word64Generator =
     std::same_as<decltype(G::min()), typename G::result_type> &&
     std::same_as<decltype(G::max()), typename G::result_type> &&
     sizeof(typename G::result_type) == 8 &&
-    G::min() == 0 && G::max() == std::numeric_limits<typename G::result_type>::max();
+    G::min() == 0 && G::max() == static_cast<typename G::result_type>(~typename G::result_type{0});
 
 namespace detail {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include <basis/read.hpp>
-#include <basis/show.hpp>
+#include <basis/read_core.hpp>
+#include <basis/show_core.hpp>
 
 #include "stampwell/internal/representation.hpp"
 

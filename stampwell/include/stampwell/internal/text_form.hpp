@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include <basis/read.hpp>
-#include <basis/show.hpp>
+#include <basis/read_core.hpp>
+#include <basis/show_core.hpp>
 
 #include "stampwell/internal/canonical_text.hpp"
 
@@ -24,14 +24,9 @@ struct basis::Show<stampwell::UUID> : basis::ShowDefaults<stampwell::UUID> {
 // Parsing ignores the precedence: after leading blanks, the next 36
 // characters must be a canonical text; nothing after them is examined.
 // Parentheses around a UUID are not accepted (around a list they are, as for
-// every list). Never throws.
+// every list). Never throws. Compiled once, in libstampwell.
 template <>
 struct basis::Read<stampwell::UUID> : basis::ReadDefaults<stampwell::UUID> {
-  static basis::Parses<stampwell::UUID> readsPrec(int, std::string_view in) {
-    const std::string_view rest = basis::skipSpaces(in);
-    if (rest.size() < stampwell::canonicalLength) return {};
-    const auto u = stampwell::fromASCIIBytes(rest.substr(0, stampwell::canonicalLength));
-    if (!u) return {};
-    return {{*u, rest.substr(stampwell::canonicalLength)}};
-  }
+  // The one parse of a canonical text after blanks, or none. O(1).
+  static basis::Parses<stampwell::UUID> readsPrec(int, std::string_view in);
 };

@@ -12,7 +12,6 @@
 // in a loop, so a long list costs no stack.
 
 #include <cstdint>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <stdexcept>
 #include <type_traits>

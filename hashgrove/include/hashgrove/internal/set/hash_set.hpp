@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 #include <basis/std_ranges.hpp>
 #include <utility>
 
