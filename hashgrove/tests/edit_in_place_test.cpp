@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -343,6 +344,109 @@ TEST(EditInPlace, APairPushedDownInABranchHeldOnceStaysInItsBlock) {
     EXPECT_EQ(forced(m), forced(reference));
     EXPECT_EQ(size(m), size(reference));
   }
+}
+
+// The caller's function may keep a copy of the map it was handed with
+// std::move while the update runs (an undo list, a snapshot): the copy is a
+// map of its own, which the update must then leave as it was, writing only
+// what the moved map alone holds. Each case is a kind of edit in place
+// (rewrite, removal, push-down, reshaped block, replaced handle)
+// that such a copy used to see made, or whose freed block it kept. In a
+// forked child: the copy of a block freed under it reads and frees freed
+// memory.
+TEST(EditInPlace, ACopyTheCallersFunctionKeepsOfTheMovedMapStaysAsItWas) {
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    using Kept = std::optional<Map>;
+    // The update of m, moved in, whose function stores a copy of m in kept.
+    using Edit = std::function<Map(Map& m, Kept& kept)>;
+    auto alterTo = [](std::optional<int> answer, Key k) -> Edit {
+      return [=](Map& m, Kept& kept) {
+        return alter(
+            [&m, &kept, answer](std::optional<Lazy>) {
+              kept = m;
+              return answer;
+            },
+            k, std::move(m));
+      };
+    };
+    auto plusOne = [](const Lazy& v) { return v.force() + 1; };
+    struct Case {
+      const char* name;
+      std::vector<Key> keys;  // the map, inserted into a map held once
+      Edit edit;
+      Key key;                   // the key edited
+      std::optional<int> value;  // what it is bound to after the edit
+      bool shared = false;       // another map shares the root's children off key 99's path
+    };
+    const Key a = testing::key(1, 0x1), b = testing::key(2, 0x2), c = testing::key(3, 0x3);
+    const Key below = testing::key(4, 0x1 | 1u << 5);  // a's fragment at the root
+    std::vector<Key> hundred;
+    for (std::int64_t i = 0; i < 100; ++i) hundred.push_back(testing::key(i));
+    const Case cases[] = {
+        {"alter rewriting a pair", hundred, alterTo(70, testing::key(5)), testing::key(5), 70},
+        {"alter inserting into the root's block", {a, b}, alterTo(70, c), c, 70},
+        {"alter removing from a branch of three", {a, b, c}, alterTo(std::nullopt, b), b, std::nullopt},
+        {"alter pushing a pair down", {a, b, c}, alterTo(70, below), below, 70},
+        {"alter rewriting a pair below a shared branch", hundred, alterTo(70, testing::key(37)), testing::key(37), 70,
+         true},
+        {"update removing a pair", hundred,
+         [](Map& m, Kept& kept) {
+           return update(
+               [&](const Lazy&) {
+                 kept = m;
+                 return std::optional<int>();
+               },
+               testing::key(5), std::move(m));
+         },
+         testing::key(5), std::nullopt},
+        {"strict adjust", hundred,
+         [&](Map& m, Kept& kept) {
+           return strict::adjust(
+               [&](const Lazy& v) {
+                 kept = m;
+                 return plusOne(v);
+               },
+               testing::key(5), std::move(m));
+         },
+         testing::key(5), 6},
+        {"strict insertWith", hundred,
+         [](Map& m, Kept& kept) {
+           return strict::insertWith(
+               [&](const Lazy& x, const Lazy& y) {
+                 kept = m;
+                 return x.force() + y.force();
+               },
+               testing::key(5), 10, std::move(m));
+         },
+         testing::key(5), 15},
+    };
+    std::string out;
+    for (const Case& cs : cases) {
+      Map m;
+      for (const Key& k : cs.keys) m = insert(k, static_cast<int>(k.id), std::move(m));
+      // The edit copies the shared branch and replaces its handle in the root.
+      const Map sharer = cs.shared ? delete_(testing::key(99), m) : Map();
+      const auto before = contents(m);
+      std::map<std::int64_t, int> expected(before.begin(), before.end());
+      if (cs.value) {
+        expected[cs.key.id] = *cs.value;
+      } else {
+        expected.erase(cs.key.id);
+      }
+      Kept kept;
+      const Map result = cs.edit(m, kept);
+      const std::string at = std::string(cs.name) + ": ";
+      if (!kept) {
+        out += at + "the function was not called; ";
+        continue;
+      }
+      if (!debug::valid(*kept).isValid() || contents(*kept) != before) out += at + "the copy changed; ";
+      const auto got = contents(result);
+      if (std::map<std::int64_t, int>(got.begin(), got.end()) != expected) out += at + "the result is wrong; ";
+    }
+    return out;
+  });
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace edit_in_place_test

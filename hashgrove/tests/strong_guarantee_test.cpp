@@ -13,7 +13,10 @@
 #include <rapidcheck/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "guarantee_support.hpp"
@@ -53,6 +56,55 @@ RC_GTEST_PROP(StrongGuarantee, AThrowingEqualityLeavesTheMapGiven, ()) { tryEver
 RC_GTEST_PROP(StrongGuarantee, AThrowingKeyCopyLeavesTheMapGiven, ()) { tryEveryForm(Fault::KeyCopy); }
 RC_GTEST_PROP(StrongGuarantee, AThrowingValueCopyLeavesTheMapGiven, ()) { tryEveryForm(Fault::ValueCopy); }
 RC_GTEST_PROP(StrongGuarantee, AThrowingFunctionLeavesTheMapGiven, ()) { tryEveryForm(Fault::Compute); }
+
+// Updates one after another in every form, a call of one kind throwing at
+// a drawn number in some of them: a map that earlier updates edited in
+// place (its blocks reshaped, pairs pushed down or taken out, buckets made
+// and thinned) keeps its pairs when a later update throws, the maps kept
+// along the way keep theirs, and each completed update gives the model's.
+// The hashes part at the first two fragments or collide, so that branches
+// hold pairs beside nodes and buckets.
+RC_GTEST_PROP(StrongGuarantee, AThrowAmidEditsInPlaceLeavesEveryMapWhole, ()) {
+  Keys ks;
+  ks.hashes = *rc::gen::nonEmpty(rc::gen::container<std::vector<std::uint64_t>>(rc::gen::apply(
+      [](int f0, int f1, bool top) { return hashOf(std::uint64_t(f0), std::uint64_t(f1), 0, top ? 8 : 0); },
+      rc::gen::inRange(0, 8), rc::gen::inRange(0, 3), rc::gen::arbitrary<bool>())));
+  // op (the map's updates), key, value, form, fault (5: none), call number
+  const auto steps = *rc::gen::container<std::vector<std::tuple<int, int, int, int, int, int>>>(
+      rc::gen::tuple(rc::gen::inRange(0, kOps - 2), rc::gen::inRange(0, 48), rc::gen::inRange(-20, 20),
+                     rc::gen::inRange(0, 4), rc::gen::inRange(0, 6), rc::gen::inRange(0, 12)));
+  using Map = Brittle::Map;
+  Map m;
+  Model model;
+  std::vector<std::pair<Map, Pairs>> kept;
+  for (const auto& [op, id, value, form, fault, n] : steps) {
+    const Update u{static_cast<Op>(op), id, value, (id * 7 + 3) % 48};
+    const Form f = kForms[form];
+    std::optional<Map> sharer;
+    if (f == Form::MovedSharing) sharer = hashgrove::lazy::delete_(Brittle::keyOf(ks, u.other), m);
+    if (f == Form::MovedCopied) sharer = m;
+    const Pairs sharerPairs = sharer ? Brittle::pairsOf(*sharer) : Pairs();
+    std::optional<Map> result;
+    if (fault < 5) armAt(static_cast<Fault>(fault), n);
+    try {
+      result = Brittle::run(ks, u, m, f != Form::Persistent);
+    } catch (const Boom&) {
+    }
+    disarm();
+    const std::string at = describe(ks, u, f) + ", call " + std::to_string(n) + " of kind " + std::to_string(fault);
+    if (sharer) RC_ASSERT(Brittle::valid(*sharer) && Brittle::pairsOf(*sharer) == sharerPairs);
+    for (const auto& [map, pairs] : kept) RC_ASSERT(Brittle::valid(map) && Brittle::pairsOf(map) == pairs);
+    if (!result || f == Form::Persistent) {
+      if (!Brittle::valid(m) || Brittle::pairsOf(m) != Brittle::sorted(model)) RC_FAIL(at + ": the map given changed");
+    }
+    if (result) {
+      model = expected(model, u);
+      if (!Brittle::valid(*result) || Brittle::pairsOf(*result) != Brittle::sorted(model)) RC_FAIL(at + ": wrong");
+      m = std::move(*result);
+    }
+    if (id % 8 == 0) kept.emplace_back(m, Brittle::sorted(model));
+  }
+}
 
 // Maps where an update used to write into the map it was given before a
 // copy threw.

@@ -34,7 +34,9 @@
 //            allocation, and the only key or value copies, of an in-place
 //            update), its children then moved in, and the new block put in
 //            the branch's slot. The first branch written in place ends the
-//            climb: the branches above it stay as they are.
+//            climb: the branches above it stay as they are. A write reads
+//            the root's count again (`stillOwn`): the step's calls may
+//            have kept a copy of the map, which is then not written.
 // So a throwing hash, ==, key or value copy, computation or allocation leaves
 // the caller's map as it was: nothing is written before the last call that
 // can throw has returned.
@@ -317,15 +319,24 @@ struct PathStep {
   bool own;
 };
 
+// Whether the branch l of a path below `top` (the path's first step) may be
+// written: it and the branches above it were held once when the descent
+// passed, and the root still is. The step runs the caller's code (`==`, the
+// function, a forced value), which may keep a copy of the map handed over.
+template <class K, class V>
+[[gnu::always_inline]] inline bool stillOwn(const PathStep<K, V>& top, const PathStep<K, V>& l) noexcept {
+  return l.own && top.slot->node()->useCount() == 1;
+}
+
 // The change c (of the child on the path, which was `was`) applied to the
 // branch l passed: a new branch, the branch handed up collapsed, or, for a
 // branch held once, Done once it is written.
 template <bool InPlace, class K, class V>
-Change<K, V> applyTo(const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
+Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
   using Map = HashMap<K, V>;
   using What = typename Change<K, V>::What;
   const Map& t = *l.slot;
-  const bool own = InPlace && kPairMovesFreely<K, V> && l.own;
+  const bool own = InPlace && kPairMovesFreely<K, V> && stillOwn(top, l);
   const Bitmap bit = l.bit;
   const Kind kind = t.kind();
   const bool full = kind == Kind::Full;
@@ -521,13 +532,13 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
   if constexpr (InPlace && kPairMovesFreely<K, V>) {
     // A pair held once given a new key and value of its hash (an update of
     // a present key): rewritten where its branch holds it, once made.
-    if (at == SlotHeld::Pair && c.what == What::Pair && path[depth - 1].own && held->hash == c.hash) {
+    if (at == SlotHeld::Pair && c.what == What::Pair && stillOwn(path[0], path[depth - 1]) && held->hash == c.hash) {
       rewritePair(const_cast<InlinePair<K, V>&>(*held), c);
       return Change<K, V>::done();
     }
     // A pair held once pushed down into a branch of its own (no Leaf, no
     // collapse): the branch's handle put in its place.
-    if (at == SlotHeld::Pair && c.what == What::Node && path[depth - 1].own && !c.shrunk &&
+    if (at == SlotHeld::Pair && c.what == What::Node && stillOwn(path[0], path[depth - 1]) && !c.shrunk &&
         c.node.node()->tag() != tagOf(Kind::Leaf)) {
       const PathStep<K, V>& l = path[depth - 1];
       pairToSubInPlace(const_cast<Map&>(*l.slot), l.bit, l.slot->kind(), std::move(c.node));
@@ -535,7 +546,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     }
     // A pair held once removed from a branch that keeps two children or
     // more: taken out in place.
-    if (at == SlotHeld::Pair && c.what == What::Gone && path[depth - 1].own) {
+    if (at == SlotHeld::Pair && c.what == What::Gone && stillOwn(path[0], path[depth - 1])) {
       const PathStep<K, V>& l = path[depth - 1];
       const std::uint32_t bm = static_cast<const Block*>(l.slot->node())->fitBitmap();
       if (std::popcount(bm) >= 3) {
@@ -552,7 +563,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     const Bitmap nb = b->fitBitmap() | l.bit;
     auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
     Map none;
-    const bool own = InPlace && kPairMovesFreely<K, V> && l.own;
+    const bool own = InPlace && kPairMovesFreely<K, V> && stillOwn(path[0], l);
     Map r = editFittingBranch<BranchEdit::Insert>(b, l.bit, true, emit, none,
                                                   tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb,
                                                   own ? const_cast<Map*>(l.slot) : nullptr);
@@ -575,7 +586,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
         const PathStep<K, V>& l = path[depth - 1];
         if ((l.slot->node()->tag() & 1u) == 0) break;
         const auto* b = static_cast<const Block*>(l.slot->node());
-        if (InPlace && kPairMovesFreely<K, V> && l.own) {
+        if (InPlace && kPairMovesFreely<K, V> && stillOwn(path[0], l)) {
           const_cast<Map*>(b->subs())[l.rank] = std::move(r);
           return Change<K, V>::done();
         }
@@ -584,7 +595,8 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       }
       c.node = std::move(r);
     }
-    c = applyTo<InPlace>(path[--depth], at, std::move(c));
+    --depth;
+    c = applyTo<InPlace>(path[0], path[depth], at, std::move(c));
     at = SlotHeld::Node;
   }
   return c;
