@@ -73,41 +73,71 @@ namespace ref_detail {
 constexpr int failureOrder(int o) noexcept {
   return o == __ATOMIC_ACQ_REL ? __ATOMIC_ACQUIRE : o == __ATOMIC_RELEASE ? __ATOMIC_RELAXED : o;
 }
+
+// The operations on the T at p, for AtomicRef and Atomic. An integer or a
+// pointer takes the builtins' value forms, an enumeration the generic ones.
+// Always inlined, on a pointer and no object of their own: an unoptimised
+// build (the sanitizer tests) makes no call and no stack object per count.
+template <class T>
+struct AtomicOps {
+  static constexpr bool kWord = std::is_integral_v<T> || std::is_pointer_v<T>;
+  [[gnu::always_inline]] static T load(T* p, int o) noexcept {
+    if constexpr (kWord) {
+      return __atomic_load_n(p, o);
+    } else {
+      T out;
+      __atomic_load(p, &out, o);
+      return out;
+    }
+  }
+  [[gnu::always_inline]] static void store(T* p, T v, int o) noexcept {
+    if constexpr (kWord) {
+      __atomic_store_n(p, v, o);
+    } else {
+      __atomic_store(p, &v, o);
+    }
+  }
+  [[gnu::always_inline]] static T fetchAdd(T* p, T v, int o) noexcept { return __atomic_fetch_add(p, v, o); }
+  [[gnu::always_inline]] static T fetchSub(T* p, T v, int o) noexcept { return __atomic_fetch_sub(p, v, o); }
+  [[gnu::always_inline]] static bool compareExchange(T* p, T& expected, T desired, int o) noexcept {
+    if constexpr (kWord) {
+      return __atomic_compare_exchange_n(p, __builtin_addressof(expected), desired, false, o, failureOrder(o));
+    } else {
+      return __atomic_compare_exchange(p, __builtin_addressof(expected), &desired, false, o, failureOrder(o));
+    }
+  }
+};
 }  // namespace ref_detail
 
 // Atomic access to a T (an integer, an enumeration or a pointer) that lives
 // elsewhere, as std::atomic_ref gives it: load, store, fetch_add, fetch_sub
-// and compare_exchange_strong, each one instruction.
+// and compare_exchange_strong (which, failing, loads the value into
+// `expected`), each one instruction once optimised.
 template <class T>
 class AtomicRef {
+  using Ops = ref_detail::AtomicOps<T>;
+
  public:
-  explicit AtomicRef(T& x) noexcept : p_(__builtin_addressof(x)) {}
+  [[gnu::always_inline]] explicit AtomicRef(T& x) noexcept : p_(__builtin_addressof(x)) {}
   template <class O = AtomicOrder>
   [[gnu::always_inline]] T load(O o = O::seq_cst) const noexcept {
-    T out;
-    __atomic_load(p_, &out, static_cast<int>(o));
-    return out;
+    return Ops::load(p_, static_cast<int>(o));
   }
   template <class O = AtomicOrder>
   [[gnu::always_inline]] void store(T v, O o = O::seq_cst) const noexcept {
-    __atomic_store(p_, &v, static_cast<int>(o));
+    Ops::store(p_, v, static_cast<int>(o));
   }
   template <class O = AtomicOrder>
   [[gnu::always_inline]] T fetch_add(T v, O o = O::seq_cst) const noexcept {
-    return __atomic_fetch_add(p_, v, static_cast<int>(o));
+    return Ops::fetchAdd(p_, v, static_cast<int>(o));
   }
   template <class O = AtomicOrder>
   [[gnu::always_inline]] T fetch_sub(T v, O o = O::seq_cst) const noexcept {
-    return __atomic_fetch_sub(p_, v, static_cast<int>(o));
+    return Ops::fetchSub(p_, v, static_cast<int>(o));
   }
-  // Stores `desired` when the value is `expected`, else loads the value into
-  // `expected`; true when it stored.
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired,
-                                                      O o = O::seq_cst) const noexcept {
-    return __atomic_compare_exchange(p_, __builtin_addressof(expected), &desired, false,
-                                     static_cast<int>(o),
-                                     ref_detail::failureOrder(static_cast<int>(o)));
+  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired, O o = O::seq_cst) const noexcept {
+    return Ops::compareExchange(p_, expected, desired, static_cast<int>(o));
   }
   T* address() const noexcept { return p_; }
 
@@ -119,6 +149,8 @@ class AtomicRef {
 // layout as a T). Constant-initialisable.
 template <class T>
 class Atomic {
+  using Ops = ref_detail::AtomicOps<T>;
+
  public:
   constexpr Atomic() noexcept : value_() {}
   constexpr Atomic(T v) noexcept : value_(v) {}
@@ -126,23 +158,29 @@ class Atomic {
   Atomic& operator=(const Atomic&) = delete;
 
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] T load(O o = O::seq_cst) const noexcept { return ref().load(o); }
+  [[gnu::always_inline]] T load(O o = O::seq_cst) const noexcept {
+    return Ops::load(address(), static_cast<int>(o));
+  }
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] void store(T v, O o = O::seq_cst) const noexcept { ref().store(v, o); }
+  [[gnu::always_inline]] void store(T v, O o = O::seq_cst) const noexcept {
+    Ops::store(address(), v, static_cast<int>(o));
+  }
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] T fetch_add(T v, O o = O::seq_cst) const noexcept { return ref().fetch_add(v, o); }
+  [[gnu::always_inline]] T fetch_add(T v, O o = O::seq_cst) const noexcept {
+    return Ops::fetchAdd(address(), v, static_cast<int>(o));
+  }
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] T fetch_sub(T v, O o = O::seq_cst) const noexcept { return ref().fetch_sub(v, o); }
+  [[gnu::always_inline]] T fetch_sub(T v, O o = O::seq_cst) const noexcept {
+    return Ops::fetchSub(address(), v, static_cast<int>(o));
+  }
   template <class O = AtomicOrder>
-  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired,
-                                                      O o = O::seq_cst) const noexcept {
-    return ref().compare_exchange_strong(expected, desired, o);
+  [[gnu::always_inline]] bool compare_exchange_strong(T& expected, T desired, O o = O::seq_cst) const noexcept {
+    return Ops::compareExchange(address(), expected, desired, static_cast<int>(o));
   }
   // The stored T's address, for std::atomic_ref's waiting (basis/src/lazy.cpp).
-  T* address() const noexcept { return __builtin_addressof(value_); }
+  [[gnu::always_inline]] T* address() const noexcept { return __builtin_addressof(value_); }
 
  private:
-  AtomicRef<T> ref() const noexcept { return AtomicRef<T>(value_); }
   mutable T value_;
 };
 
