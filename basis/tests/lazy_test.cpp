@@ -1,10 +1,13 @@
 #include "basis/lazy.hpp"
+#include "basis/lazy_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -217,6 +220,59 @@ TEST(Identical, FollowsCellsAndValueRepresentations) {
   Lazy<std::string> s("x"), t("x");
   EXPECT_FALSE(basis::identical(s, t));
   EXPECT_TRUE(basis::identical(s, s));
+}
+
+// A value that holds a share of a token and asks for a whole cache line.
+struct alignas(64) Wide {
+  std::shared_ptr<int> token;
+};
+
+// Each kind of cell, in each state it can die in, frees what it holds
+// exactly once: its computation, its value or its error, its element and
+// rest. An over-aligned value type takes the aligned block's free.
+TEST(Lazy, EveryKindOfCellFreesWhatItHoldsOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<int>&)> run;  // builds, uses and drops cells sharing the token
+  };
+  const std::vector<Case> cases = {
+      {"deferred, never forced", [](const std::shared_ptr<int>& t) { auto x = Lazy<std::int64_t>::defer([t] { return std::int64_t{*t}; }); }},
+      {"deferred and forced", [](const std::shared_ptr<int>& t) {
+         auto x = Lazy<std::shared_ptr<int>>::defer([t] { return t; });
+         EXPECT_EQ(x.force(), t);
+       }},
+      {"deferred and failed", [](const std::shared_ptr<int>& t) {
+         auto x = Lazy<int>::defer([t]() -> int { throw std::runtime_error("no"); });
+         EXPECT_THROW(x.force(), std::runtime_error);
+       }},
+      {"over-aligned, never forced", [](const std::shared_ptr<int>& t) { auto x = Lazy<Wide>::defer([t] { return Wide{t}; }); }},
+      {"over-aligned, forced", [](const std::shared_ptr<int>& t) {
+         auto x = Lazy<Wide>::defer([t] { return Wide{t}; });
+         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&x.force()) % 64, 0u);
+       }},
+      {"a chain of deferred cells", [](const std::shared_ptr<int>& t) {
+         Lazy<std::shared_ptr<int>> x(t);
+         for (int i = 0; i < 1000; ++i) x = Lazy<std::shared_ptr<int>>::defer([below = std::move(x)] { return below.force(); });
+         EXPECT_EQ(x.force(), t);
+       }},
+      {"a list built by cons", [](const std::shared_ptr<int>& t) {
+         basis::List<std::shared_ptr<int>> xs;
+         for (int i = 0; i < 1000; ++i) xs = basis::List<std::shared_ptr<int>>::cons(Lazy<std::shared_ptr<int>>(t), std::move(xs));
+       }},
+      {"a list of over-aligned elements", [](const std::shared_ptr<int>& t) {
+         auto xs = basis::List<Wide>::cons(Lazy<Wide>(Wide{t}), basis::List<Wide>::cons(Lazy<Wide>(Wide{t}), {}));
+         EXPECT_EQ(xs.toVector().size(), 2u);
+       }},
+      {"a repeated list", [](const std::shared_ptr<int>& t) {
+         auto xs = basis::List<std::shared_ptr<int>>::repeat(t).take(3);
+         EXPECT_EQ(xs.toVector().size(), 3u);
+       }},
+  };
+  for (const Case& c : cases) {
+    auto token = std::make_shared<int>(1);
+    c.run(token);
+    EXPECT_EQ(token.use_count(), 1) << c.name;
+  }
 }
 
 }  // namespace

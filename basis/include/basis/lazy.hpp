@@ -136,20 +136,10 @@ inline ForcingThread currentForcingThread() noexcept {
 template <class T>
 class LazyCell : public CellCore {
  public:
-  virtual ~LazyCell() {
-    // The value lives once Done, the error once Failed. A run a fork left
-    // unfinished in a child leaves what it made forgotten, not destroyed.
-    switch (state_.load(AtomicOrder::relaxed)) {
-      case State::Done:
-        value_.~T();
-        break;
-      case State::Failed:
-        error_.~exception_ptr();
-        break;
-      default:
-        break;
-    }
-  }
+  virtual ~LazyCell() { destroyResult(); }
+  // The free of every cell of value type T, whatever computes it: one free
+  // record for them all.
+  static void destroy(LazyCell* cell) noexcept { cell->destroySelf(); }
 
   const T& force() {
     State s = state_.load(AtomicOrder::acquire);
@@ -169,6 +159,44 @@ class LazyCell : public CellCore {
 
   virtual T compute() = 0;
   virtual void dropComputation() noexcept = 0;
+  // Frees the cell once its count reached zero: by its virtual destructor,
+  // unless the cell's own type frees it more cheaply (freeBlock); a type
+  // derived from one that does overrides it again.
+  virtual void destroySelf() noexcept { delete this; }
+  // Destroys the result and frees the block of `cell`, made as C, whose own
+  // members the caller has destroyed: the destructors' work without their
+  // writes of the virtual table's address (nothing calls a dead cell).
+  template <class C>
+  static void freeBlock(C* cell) noexcept {
+    cell->destroyResult();
+    void* block = static_cast<void*>(cell);
+#if defined(__cpp_sized_deallocation)
+    if constexpr (alignof(C) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(block, sizeof(C), std::align_val_t{alignof(C)});
+    } else {
+      ::operator delete(block, sizeof(C));
+    }
+#else
+    if constexpr (alignof(C) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(block, std::align_val_t{alignof(C)});
+    } else {
+      ::operator delete(block);
+    }
+#endif
+  }
+  // Destroys what the run stored: the value once Done, the error once
+  // Failed. A run a fork left unfinished in a child leaves what it made
+  // forgotten, not destroyed.
+  void destroyResult() noexcept {
+    const State s = state_.load(AtomicOrder::relaxed);
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      if (s == State::Done) {
+        value_.~T();
+        return;
+      }
+    }
+    if (s == State::Failed) [[unlikely]] error_.~exception_ptr();
+  }
 
  private:
   const T& forceSlow(State s) {
@@ -255,6 +283,10 @@ class LazyCellOf final : public LazyCell<T> {
   }
 
  private:
+  void destroySelf() noexcept override {
+    if (this->computationHeld_) f_.~F();
+    this->freeBlock(this);
+  }
   T compute() override {
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
     // A computation may give the value deferred; a cell whose own value is a
@@ -285,6 +317,11 @@ template <class T>
 class KnownCell : public LazyCell<T> {
  public:
   explicit KnownCell(T value) : LazyCell<T>(typename LazyCell<T>::Known{}, std::move(value)) {}
+
+ protected:
+  // A type derived from KnownCell overrides this again (a list's ring:
+  // `delete this`).
+  void destroySelf() noexcept override { this->freeBlock(this); }
 
  private:
   T compute() override { __builtin_unreachable(); }
@@ -350,7 +387,7 @@ class Lazy {
     requires std::invocable<F&>
   static Lazy defer(F f) {
     using Cell = detail::LazyCellOf<T, F>;
-    // Freed through the cell's virtual destructor: one free record per value
+    // Freed through the cell's virtual destroySelf: one free record per value
     // type, not one per computation.
     return Lazy(Ref<detail::LazyCell<T>>(static_cast<detail::LazyCell<T>*>(new Cell(std::move(f)))));
   }

@@ -209,6 +209,9 @@ class List {
     explicit Ring(std::vector<Lazy<T>> xs) : detail::KnownCell<Kept>(Kept()), items(std::move(xs)) {}
     std::size_t next(std::size_t pos) const noexcept { return pos + 1 == items.size() ? 0 : pos + 1; }
     std::vector<Lazy<T>> items;
+
+   private:
+    void destroySelf() noexcept override { delete this; }
   };
   // The position of a list that is a step, not a position in a ring.
   static constexpr std::size_t kStep = ~std::size_t{0};
@@ -216,8 +219,8 @@ class List {
   // of the list): never a list's own.
   static constexpr std::size_t kNothing = kStep - 1;
 
-  // Freed through the cell's virtual destructor: one free record per element
-  // type, not one per computation.
+  // Freed through the cell's virtual destroySelf: one free record per
+  // element type, not one per computation.
   template <class C>
   static Ref<StepCell> made(C* cell) {
     return Ref<StepCell>(static_cast<StepCell*>(cell));

@@ -271,13 +271,14 @@ class RefCounted {
   // then frees the object. A count of one seen by its holder is the last
   // reference (no one else holds one to copy), so it drops to zero without a
   // locked decrement; the acquire read orders the other holders' earlier
-  // releases before the free. False for an immortal object.
+  // releases before the free. False for an immortal object, whose count
+  // stays near 2^30 and so is never read as one.
   bool release() const noexcept {
-    if (immortal_) return false;
-    if (refs_.load(AtomicOrder::acquire) == 1) {
+    if (refs_.load(AtomicOrder::acquire) == 1) [[likely]] {
       refs_.store(0, AtomicOrder::relaxed);
       return true;
     }
+    if (immortal_) return false;
     return refs_.fetch_sub(1, AtomicOrder::acq_rel) == 1;
   }
   // release() of an object the caller expects to be held elsewhere too (a
@@ -287,8 +288,8 @@ class RefCounted {
   // immortal (whose count retainShared and releaseShared may move).
   bool releaseShared() const noexcept { return refs_.fetch_sub(1, AtomicOrder::acq_rel) == 1; }
   // The current count; 1 means the caller's reference is the only one. An
-  // immortal object's starts at 2^30 and says nothing: release and isUnique
-  // test the flag first.
+  // immortal object's starts at 2^30 and says nothing: isUnique tests the
+  // flag first, and release finds a count of one only on a mortal object.
   std::uint32_t useCount() const noexcept { return refs_.load(AtomicOrder::acquire); }
   bool isUnique() const noexcept { return !immortal_ && useCount() == 1; }
   bool isImmortal() const noexcept { return immortal_; }
@@ -365,6 +366,8 @@ static_assert(sizeof(RefCounted) == 16);
 namespace ref_detail {
 template <class T>
 void freeCounted(RefCounted* q) noexcept {
+  // Never null: no test where the header is not T's first base.
+  if (q == nullptr) __builtin_unreachable();
   T* t = static_cast<T*>(q);
   if constexpr (requires { T::destroy(t); }) {
     T::destroy(t);
@@ -503,7 +506,8 @@ class CountedHandle {
     if (this != &o) drop(std::exchange(p_, std::exchange(o.p_, Policy::empty())));
     return *this;
   }
-  ~CountedHandle() { drop(p_); }
+  // The handle is empty before its target is freed.
+  ~CountedHandle() { drop(std::exchange(p_, Policy::empty())); }
 
   // The target (the empty one for an empty handle).
   T* get() const noexcept { return p_; }
@@ -552,8 +556,6 @@ class Ref : public CountedHandle<T> {
   template <class U>
     requires std::is_convertible_v<U*, T*>
   Ref(Ref<U>&& o) noexcept : Base(o.detach(), adoptRef) {}
-  // The Ref is null before its target is freed.
-  ~Ref() { this->reset(); }
   Ref& operator=(const Ref&) noexcept = default;
   Ref& operator=(Ref&&) noexcept = default;
 
