@@ -1,5 +1,6 @@
 // User types that nest maps and sets in their own values, a million levels
-// deep, dropped on the main thread and on a 256 KiB thread: a map whose
+// deep (a tenth under the sanitizers), dropped on the main thread and on a
+// 256 KiB thread: a map whose
 // values are trees (stored as plain values by the strict and the lazy
 // insert), a set nested in its elements' type, and maps whose values are a
 // basis::Vector or a basis::List of trees. Every level is freed through
@@ -29,7 +30,7 @@ namespace {
 using drop_check::MarkerRef;
 using hashgrove::HashMap;
 
-constexpr std::int64_t kDepth = 1'000'000;
+constexpr std::int64_t kDepth = depth_check::kDeepTable;
 constexpr unsigned kSeconds = 120;
 
 // The tree of the user's example, with a marker at its bottom.

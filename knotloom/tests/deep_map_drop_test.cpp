@@ -1,5 +1,5 @@
-// A Fix whose layer holds a map of its children, a million levels deep,
-// dropped on the main thread and on a 256 KiB thread, alone and beside a
+// A Fix whose layer holds a map of its children, a million levels deep (a
+// tenth under the sanitizers), dropped on the main thread and on a 256 KiB thread, alone and beside a
 // copy: the cells and the map's nodes are freed through basis's one loop.
 
 #include <gtest/gtest.h>
@@ -38,11 +38,11 @@ Tree fixChain(std::int64_t depth, MarkerRef bottom) {
 }
 
 TEST(DeepMapDrop, AFixOfMapsAMillionLevelsDeepIsFreedWithItsCopyOnTheMainThread) {
-  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, depth_check::Stack::Default, 120), "");
+  EXPECT_EQ(deep_drop::failures(fixChain, depth_check::kDeepTable, depth_check::Stack::Default, 120), "");
 }
 
 TEST(DeepMapDrop, AFixOfMapsAMillionLevelsDeepIsFreedWithItsCopyOnA256KiBThread) {
-  EXPECT_EQ(deep_drop::failures(fixChain, 1'000'000, depth_check::Stack::Small, 120), "");
+  EXPECT_EQ(deep_drop::failures(fixChain, depth_check::kDeepTable, depth_check::Stack::Small, 120), "");
 }
 
 }  // namespace
