@@ -44,4 +44,34 @@ TEST(Traversable1, RunsTheEffectsInOrderOverApply) {
   EXPECT_EQ(s, std::optional<basis::Identity<int>>(basis::Identity<int>{1}));
 }
 
+// An element that counts its copies.
+struct Counted {
+  static inline long copies = 0;
+  int value = 0;
+  Counted(int v) : value(v) {}
+  Counted(const Counted& o) : value(o.value) { ++copies; }
+  Counted& operator=(const Counted& o) {
+    value = o.value;
+    ++copies;
+    return *this;
+  }
+};
+
+// Each result is copied a few times over the traversal, however long: a
+// vector copied whole at every step took n * n / 2 copies (4 million for
+// these 2,000 elements, 5 billion for 100,000).
+TEST(Traversable1, CopiesEachResultAFewTimesOverALongTraversal) {
+  constexpr int n = 2000;
+  std::vector<int> tail(n - 1);
+  for (int i = 0; i < n - 1; ++i) tail[i] = i + 1;
+  const NE x{0, basis::List<int>::fromRange(tail)};
+  Counted::copies = 0;
+  auto r = basis::Traversable1<basis::NonEmptyTag>::traverse1([](int v) { return std::optional<Counted>(Counted(v)); }, x);
+  EXPECT_LE(Counted::copies, 20L * n);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(r->head.force().value, 0);
+  EXPECT_EQ(basis::toList(r->tail).toVector().back().value, n - 1);
+}
+
 }  // namespace

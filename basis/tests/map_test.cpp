@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <basis/map.hpp>
 #include <basis/seq_interfaces.hpp>
+
+#include "depth_check.hpp"
 
 namespace {
 
@@ -38,6 +41,27 @@ TEST(Map, MapsLazilyWithAndWithoutKeys) {
   auto t = basis::traverse([](int v) { return v > 0 ? std::optional<int>(v) : std::nullopt; }, m);
   EXPECT_TRUE(t && *t == m);
   EXPECT_EQ(basis::foldr([](const auto& v, const basis::Lazy<int>& r) { return v + 2 * r.force(); }, 0, m), 50);
+}
+
+// In an applicative that runs its actions later (functions of an
+// environment), the traversal's function is called after traverse has
+// returned: the actions hold it, where they held a reference to traverse's
+// own copy, gone by then. In a child: that read was of a dead frame.
+TEST(Map, TraversesInAnApplicativeThatRunsTheActionsLater) {
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    using Action = std::function<std::int64_t(const std::int64_t&)>;
+    const std::string label(100, 'x');  // state the function holds, freed with it
+    const auto g = [label](int v) -> Action {
+      return [v, label](const std::int64_t& e) { return v * e + static_cast<std::int64_t>(label.size()); };
+    };
+    std::string failures;
+    const auto ordered = basis::traverse(g, Map<int, int>{{1, 10}, {2, 20}})(3);
+    if (ordered.lookup(1)->force() != 130 || ordered.lookup(2)->force() != 160) failures += "Map; ";
+    const auto integers = basis::traverse(g, IntMap<int>{{1, 10}, {2, 20}})(3);
+    if (integers.lookup(1)->force() != 130 || integers.lookup(2)->force() != 160) failures += "IntMap; ";
+    return failures;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(SeqInterfaces, MapFoldAndIndexFrontToBack) {

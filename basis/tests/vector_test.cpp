@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <basis/stream.hpp>
 #include <basis/vector.hpp>
+
+#include "depth_check.hpp"
 
 namespace {
 
@@ -46,6 +50,40 @@ TEST(Vector, BuilderFreezesTheWrittenPrefix) {
   m.write(1, 6);
   auto v = std::move(m).freeze(2);
   EXPECT_EQ(v.toVector(), (std::vector<int>{5, 6}));
+}
+
+// A vector moved from, by construction, assignment or onto itself, is a
+// vector whose length is its count of elements. In a child: a length kept
+// without the array sent reads through a null array.
+TEST(Vector, AMovedFromVectorIsAValidVector) {
+  const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
+    std::string failures;
+    const auto check = [&](const char* how, const Vector<int>& v) {
+      const std::vector<int> items = v.toVector();
+      if (v.empty() != items.empty()) failures += std::string(how) + ": empty; ";
+      if (!(v == Vector<int>::fromList(items))) failures += std::string(how) + ": not equal to its elements; ";
+      if ((v == Vector<int>{7, 8, 9}) != (items == std::vector<int>{7, 8, 9})) failures += std::string(how) + ": ==; ";
+      if (v.slice(0, 2).toVector().size() != std::min<std::size_t>(items.size(), 2)) failures += std::string(how) + ": slice; ";
+      if (basis::length(v) != static_cast<std::int64_t>(items.size())) failures += std::string(how) + ": length; ";
+      try {
+        if (items.empty()) (void)v.at(0);
+      } catch (const std::out_of_range&) {
+        return;
+      }
+      if (items.empty()) failures += std::string(how) + ": at(0) did not throw; ";
+    };
+    Vector<int> a{1, 2, 3};
+    Vector<int> b = std::move(a);
+    check("moved into a new vector", a);
+    Vector<int> c = Vector<int>{4, 5, 6, 7}.slice(1, 2);
+    b = std::move(c);
+    check("moved into an assignment", c);
+    Vector<int>& same = b;
+    b = std::move(same);
+    check("moved onto itself", b);
+    return failures;
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(Stream, FromAVectorAndBackThroughABundle) {

@@ -220,7 +220,9 @@ struct Foldable1<NonEmptyTag> : Foldable1Defaults<NonEmptyTag> {
     return acc;
   }
 };
-// The actions in order, combined by the effect's Apply.
+// The actions in order, combined by the effect's Apply. The results gather
+// in a list grown at its end that shares its prefix (O(1) a step, as
+// Traversable's vector instance does), not a vector copied at every step.
 template <>
 struct Traversable1<NonEmptyTag> : Traversable1Defaults<NonEmptyTag> {
   template <class H, class A>
@@ -228,18 +230,15 @@ struct Traversable1<NonEmptyTag> : Traversable1Defaults<NonEmptyTag> {
     using GB = demanded_t<std::invoke_result_t<H&, const A&>>;
     using G = tag_of<GB>;
     using B = element_of<GB>;
-    auto acc = Functor<G>::fmap([](const B& b) { return std::vector<B>{b}; }, GB(demand(h(x.head.force()))));
+    using Acc = detail::SnocList<B>;
+    auto acc = Functor<G>::fmap([](const B& b) { return Acc().snoc(b); }, GB(demand(h(x.head.force()))));
     for (const auto& a : x.tail) {
-      acc = Semiapplicative<G>::liftF2(
-          [](const std::vector<B>& bs, const B& b) {
-            std::vector<B> r = bs;
-            r.push_back(b);
-            return r;
-          },
-          acc, GB(demand(h(a))));
+      acc = Semiapplicative<G>::liftF2([](const Acc& bs, const B& b) { return bs.snoc(b); }, acc,
+                                       GB(demand(h(a))));
     }
     return Functor<G>::fmap(
-        [](const std::vector<B>& bs) {
+        [](const Acc& gathered) {
+          const std::vector<B> bs = gathered.toVector();
           return NonEmpty<B>{Lazy<B>(bs.front()), List<B>::fromRange(std::span<const B>(bs).subspan(1))};
         },
         acc);

@@ -207,7 +207,8 @@ struct KeyedMapFoldable : FoldableDefaults<Tag> {
   }
 };
 
-// The values' actions in key order; the keys kept.
+// The values' actions in key order; the keys kept. g moves into the
+// actions, so a lazy applicative (functions) may run them after the call.
 template <class Tag>
 struct KeyedMapTraversable : TraversableDefaults<Tag> {
   template <class Fn, class K, class V, class Kind>
@@ -226,7 +227,8 @@ struct KeyedMapTraversable : TraversableDefaults<Tag> {
           for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_hint(out.end(), keys[i], Lazy<B>(values[i]));
           return KeyedMap<K, B, Kind>::fromStore(std::move(out));
         },
-        Traversable<VectorTag>::traverse([&g](const Lazy<V>& v) { return g(v.force()); }, stored));
+        Traversable<VectorTag>::traverse([g = std::move(g)](const Lazy<V>& v) mutable { return g(v.force()); },
+                                         stored));
   }
 };
 }  // namespace detail

@@ -39,6 +39,16 @@ class Seq {
 
   // The empty sequence.
   Seq() = default;
+  Seq(const Seq&) = default;
+  Seq& operator=(const Seq&) = default;
+  // A move leaves the source empty, its length with it. O(1).
+  Seq(Seq&& o) noexcept : head_(std::move(o.head_)), size_(std::exchange(o.size_, 0)) {}
+  Seq& operator=(Seq&& o) noexcept {
+    Seq taken(std::move(o));
+    std::swap(head_, taken.head_);
+    std::swap(size_, taken.size_);
+    return *this;
+  }
   Seq(std::initializer_list<T> xs) : Seq(fromRange(std::vector<T>(xs))) {}
 
   // The elements of a finite input range, in order. O(n).

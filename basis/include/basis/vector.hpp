@@ -68,6 +68,18 @@ class Vector {
 
   // The empty vector.
   Vector() = default;
+  Vector(const Vector&) = default;
+  Vector& operator=(const Vector&) = default;
+  // A move leaves the source empty, its offset and length with it. O(1).
+  Vector(Vector&& o) noexcept
+      : block_(std::move(o.block_)), offset_(std::exchange(o.offset_, 0)), length_(std::exchange(o.length_, 0)) {}
+  Vector& operator=(Vector&& o) noexcept {
+    Vector taken(std::move(o));
+    std::swap(block_, taken.block_);
+    std::swap(offset_, taken.offset_);
+    std::swap(length_, taken.length_);
+    return *this;
+  }
   Vector(std::initializer_list<T> xs) : Vector(fromList(std::vector<T>(xs))) {}
   // The elements of a finite range, evaluated, in order. O(n).
   template <class R>
