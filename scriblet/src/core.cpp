@@ -73,13 +73,19 @@ ShortText fromLitMUtf8Addr_raw(const void* literal) {
   return out.freeze();
 }
 
+namespace {
+// The replacement character's text: a constant block, never counted or
+// freed, as the empty text's is (a block on the heap made constant would be
+// left unreachable once the text below is destroyed at exit).
+struct ReplacementBlock {
+  detail::Block header;
+  unsigned char bytes[3];
+};
+constinit ReplacementBlock replacementBlock{detail::Block(detail::Block::ImmortalTag{}, 3), {0xEF, 0xBF, 0xBD}};
+}  // namespace
+
 const ShortText& replacementText() {
-  static const ShortText text = [] {
-    detail::Block* b = detail::allocateBlock(3);
-    encode(detail::kReplacement, b->bytes());
-    b->makeImmortal();
-    return ShortText::adopt(b);
-  }();
+  static const ShortText text = ShortText::adopt(&replacementBlock.header);
   return text;
 }
 
