@@ -60,18 +60,6 @@ class ElementChain {
   struct Node : RefCounted {
     explicit Node(A x) : leaf(true), value(std::move(x)) {}
     Node(Ref<Node> l, Ref<Node> r) : leaf(false), left(std::move(l)), right(std::move(r)) {}
-    // Unlinks uniquely held subtrees without recursion.
-    ~Node() {
-      std::vector<Ref<Node>> pending;
-      if (left && left.isUnique()) pending.push_back(std::move(left));
-      if (right && right.isUnique()) pending.push_back(std::move(right));
-      while (!pending.empty()) {
-        Ref<Node> n = std::move(pending.back());
-        pending.pop_back();
-        if (n->left && n->left.isUnique()) pending.push_back(std::move(n->left));
-        if (n->right && n->right.isUnique()) pending.push_back(std::move(n->right));
-      }
-    }
     bool leaf;
     std::optional<A> value;
     Ref<Node> left, right;

@@ -22,14 +22,6 @@ template <class T>
 class Seq {
   struct Node : RefCounted {
     Node(T v, Ref<Node> n) : value(std::move(v)), next(std::move(n)) {}
-    // Unlinks the tail node by node while this node holds its only reference.
-    ~Node() {
-      Ref<Node> p = std::move(next);
-      while (p && p.isUnique()) {
-        Ref<Node> after = std::move(p->next);
-        p = std::move(after);
-      }
-    }
     T value;
     Ref<Node> next;
   };

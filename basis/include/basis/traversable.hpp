@@ -91,18 +91,12 @@ namespace detail {
 
 // An immutable list grown at its end, sharing its prefix: the accumulator of
 // a traversal, so that an applicative with several results shares the common
-// prefixes of its results instead of copying them. Destruction is a loop.
+// prefixes of its results instead of copying them. Its nodes are freed by
+// basis's one loop, as every counted object is.
 template <class B>
 class SnocList {
   struct Node : RefCounted {
     Node(B v, Ref<Node> p, std::size_t n) : value(std::move(v)), prev(std::move(p)), size(n) {}
-    ~Node() {
-      Ref<Node> p = std::move(prev);
-      while (p && p.isUnique()) {
-        Ref<Node> next = std::move(p->prev);
-        p = std::move(next);
-      }
-    }
     B value;
     Ref<Node> prev;
     std::size_t size;
