@@ -35,10 +35,11 @@ class Seq {
   Seq& operator=(const Seq&) = default;
   // A move leaves the source empty, its length with it. O(1).
   Seq(Seq&& o) noexcept : head_(std::move(o.head_)), size_(std::exchange(o.size_, 0)) {}
+  // A self-move keeps the sequence (the handle's move ignores it, and the
+  // length is read before it is cleared).
   Seq& operator=(Seq&& o) noexcept {
-    Seq taken(std::move(o));
-    std::swap(head_, taken.head_);
-    std::swap(size_, taken.size_);
+    head_ = std::move(o.head_);
+    size_ = std::exchange(o.size_, 0);
     return *this;
   }
   Seq(std::initializer_list<T> xs) : Seq(fromRange(std::vector<T>(xs))) {}

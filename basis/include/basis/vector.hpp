@@ -73,11 +73,12 @@ class Vector {
   // A move leaves the source empty, its offset and length with it. O(1).
   Vector(Vector&& o) noexcept
       : block_(std::move(o.block_)), offset_(std::exchange(o.offset_, 0)), length_(std::exchange(o.length_, 0)) {}
+  // A self-move keeps the vector (the handle's move ignores it, and each
+  // count is read before it is cleared).
   Vector& operator=(Vector&& o) noexcept {
-    Vector taken(std::move(o));
-    std::swap(block_, taken.block_);
-    std::swap(offset_, taken.offset_);
-    std::swap(length_, taken.length_);
+    block_ = std::move(o.block_);
+    offset_ = std::exchange(o.offset_, 0);
+    length_ = std::exchange(o.length_, 0);
     return *this;
   }
   Vector(std::initializer_list<T> xs) : Vector(fromList(std::vector<T>(xs))) {}
