@@ -66,6 +66,7 @@ std::list<std::array<Int, 5>> stdListOfCellSize(Int depth) {
 }
 
 using free_timing::freeChain;
+using free_timing::freeChainsPaired;
 
 void BM_FreeCells(benchmark::State& state) { freeChain(state, cells); }
 void BM_FreeList(benchmark::State& state) { freeChain(state, list); }
@@ -73,6 +74,9 @@ void BM_FreeMaps(benchmark::State& state) { freeChain(state, maps); }
 void BM_FreeExp(benchmark::State& state) { freeChain(state, apps); }
 void BM_FreeStdList(benchmark::State& state) { freeChain(state, stdList); }
 void BM_FreeStdListOfCellSize(benchmark::State& state) { freeChain(state, stdListOfCellSize); }
+// The chains beside the yardstick, in pairs in one process ("x").
+void BM_FreeCellsVsStdList(benchmark::State& state) { freeChainsPaired(state, cells, stdList); }
+void BM_FreeListVsStdList(benchmark::State& state) { freeChainsPaired(state, list, stdList); }
 
 BENCHMARK(BM_FreeCells)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
@@ -80,5 +84,7 @@ BENCHMARK(BM_FreeMaps)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_FreeExp)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeStdList)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeStdListOfCellSize)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeCellsVsStdList)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeListVsStdList)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

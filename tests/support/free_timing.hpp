@@ -6,12 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include "hand_loop.hpp"
 
 namespace free_timing {
 
@@ -29,6 +33,51 @@ void freeChain(benchmark::State& state, Make make) {
     state.ResumeTiming();
     { auto gone = std::move(chain); }
   }
+  state.SetItemsProcessed(state.iterations() * depth);
+}
+
+// Times the free of `make(depth)` beside the free of `yardstick(depth)` in
+// pairs, alternating which goes first, so that both see the same machine
+// state: each chain is built untimed over a trimmed heap, then dropped
+// alone. Counters: "ns/link" and "yardstick ns/link" (medians over the
+// pairs) and "x", the median of the pairs' ratios. The benchmark's own time
+// is the chain's free (manual time).
+template <class Make, class Yardstick>
+void freeChainsPaired(benchmark::State& state, Make make, Yardstick yardstick) {
+  using Clock = std::chrono::steady_clock;
+  const std::int64_t depth = state.range(0);
+  const auto timedFree = [depth](auto& build) {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    auto chain = build(depth);
+    const auto start = Clock::now();
+    { auto gone = std::move(chain); }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> ours, theirs, ratio;
+  bool first = true;
+  for (auto _ : state) {
+    double a = 0;
+    double b = 0;
+    if (first) {
+      a = timedFree(make);
+      b = timedFree(yardstick);
+    } else {
+      b = timedFree(yardstick);
+      a = timedFree(make);
+    }
+    first = !first;
+    state.SetIterationTime(a);
+    ours.push_back(a);
+    theirs.push_back(b);
+    ratio.push_back(a / b);
+  }
+  using hand_loop::median;
+  const double n = static_cast<double>(depth);
+  state.counters["ns/link"] = median(ours) * 1e9 / n;
+  state.counters["yardstick ns/link"] = median(theirs) * 1e9 / n;
+  state.counters["x"] = median(ratio);
   state.SetItemsProcessed(state.iterations() * depth);
 }
 
