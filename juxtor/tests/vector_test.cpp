@@ -77,6 +77,23 @@ TEST(VectorZip, KeepsTheShorterLength) {
   EXPECT_EQ(juxtor::zipWith([](int a, int b) { return a * b; }, vec(2, 2), vec(3, 3)).toVector(), (std::vector<int>{6, 12}));
 }
 
+// Elements held as values and deferred ones side by side: each result runs
+// the function once, on demand, and a failing input fails only its own.
+TEST(VectorZip, EvaluatesNoElementAndDefersTheFunction) {
+  auto mixed = Vector<int>::fromLazy({failing<int>(), basis::Lazy<int>(2), basis::defer([] { return 3; })});
+  int calls = 0;
+  auto r = juxtor::zipWith([&calls](int a, int b) { return ++calls, a * 10 + b; }, mixed, vec(3, 5));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(r.size(), 3u);
+  EXPECT_EQ(r.at(1), 26);
+  EXPECT_EQ(r.at(2), 37);
+  EXPECT_EQ(r.at(2), 37);
+  EXPECT_EQ(calls, 2);
+  EXPECT_THROW(r.at(0), Boom);
+  EXPECT_THROW(r.at(0), Boom);
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(VectorUnzip, UnzipWithAppliesTheFunctionOncePerElement) {
   int calls = 0;
   auto [a, b] = juxtor::unzipWith([&calls](int x) { return ++calls, std::pair(x, -x); }, vec(3, 1));

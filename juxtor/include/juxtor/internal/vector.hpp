@@ -9,12 +9,14 @@
 // length once; unzipping builds each side from deferred selections. No
 // operation evaluates an element: each result element is one deferred
 // computation, which captures a stateless function by value and shares any
-// other.
+// other, and captures the value of an input held inline (the stored input
+// when it is deferred).
 
 #include <basis/std_algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,71 @@
 namespace juxtor {
 
 namespace detail {
+
+// An element's computation: R(f(x...)) over its operands, forced left to
+// right. An operand is kept as a plain value when its input was held inline
+// (nothing to force, and for plain data nothing to destroy once the value is
+// known), else as the input's deferred value.
+template <class R, class F, class... X>
+class DeferredCall {
+ public:
+  explicit DeferredCall(const F& f, const X&... xs) : f_(f), xs_(xs...) {}
+  R operator()() const {
+    return std::apply([this](const X&... xs) { return R(basis::applyForced(f_, xs...)); }, xs_);
+  }
+
+ private:
+  [[no_unique_address]] F f_;
+  [[no_unique_address]] std::tuple<X...> xs_;
+};
+
+// The deferred R(f(x, y)) of two stored elements: their values captured when
+// both are held inline, else the stored elements themselves.
+template <class R, class F, class A, class B>
+basis::Lazy<R> deferCall(const F& f, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
+  const A* a = x.inlineValue();
+  const B* b = y.inlineValue();
+  if (a != nullptr && b != nullptr) [[likely]] {
+    return basis::Lazy<R>::defer(DeferredCall<R, F, A, B>(f, *a, *b));
+  }
+  return basis::Lazy<R>::defer(DeferredCall<R, F, basis::Lazy<A>, basis::Lazy<B>>(f, x, y));
+}
+// The deferred R(f(x)) of one stored element, likewise.
+template <class R, class F, class A>
+basis::Lazy<R> deferCall(const F& f, const basis::Lazy<A>& x) {
+  if (const A* a = x.inlineValue()) [[likely]] {
+    return basis::Lazy<R>::defer(DeferredCall<R, F, A>(f, *a));
+  }
+  return basis::Lazy<R>::defer(DeferredCall<R, F, basis::Lazy<A>>(f, x));
+}
+
+// R(f(t)) of the These t made from plain values: the alignment's three
+// cases, each one call of the shared function. The result is made before t
+// goes (f may hand back a reference into it).
+template <class R, class Fn, class T>
+struct OnThese {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
+  template <class A, class B>
+  R operator()(const A& a, const B& b) const {
+    return R(fn(T::these(a, b)));
+  }
+};
+template <class R, class Fn, class T>
+struct OnThis {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
+  template <class A>
+  R operator()(const A& a) const {
+    return R(fn(T::this_(a)));
+  }
+};
+template <class R, class Fn, class T>
+struct OnThat {
+  [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
+  template <class B>
+  R operator()(const B& b) const {
+    return R(fn(T::that(b)));
+  }
+};
 
 // Writes the aligned elements of xs and ys front to back: element i is
 // make(xs[i], ys[i]) below both lengths, then makeLeft(xs[i]) or
@@ -64,18 +131,34 @@ auto alignVectorWith(Fn f, const VA& xs, const VB& ys) {
   const std::size_t filled = detail::writeAligned<V>(
       xs, ys, [&out](std::size_t i, Lazy<R> x) { G::basicUnsafeWrite(out, i, std::move(x)); },
       [&fn](std::size_t, const Lazy<A>& x, const Lazy<B>& y) {
-        return Lazy<R>::defer([fn, x, y] { return R(fn(basis::applyForced(&T::these, x, y))); });
+        return detail::deferCall<R>(detail::OnThese<R, Fn, T>{fn}, x, y);
       },
-      [&fn](std::size_t, const Lazy<A>& x) { return Lazy<R>::defer([fn, x] { return R(fn(T::this_(x.force()))); }); },
-      [&fn](std::size_t, const Lazy<B>& y) { return Lazy<R>::defer([fn, y] { return R(fn(T::that(y.force()))); }); });
+      [&fn](std::size_t, const Lazy<A>& x) { return detail::deferCall<R>(detail::OnThis<R, Fn, T>{fn}, x); },
+      [&fn](std::size_t, const Lazy<B>& y) { return detail::deferCall<R>(detail::OnThat<R, Fn, T>{fn}, y); });
   return G::basicUnsafeFreeze(std::move(out), filled);
 }
 
 template <>
 struct Juxtor<basis::BoxedVectorTag> : JuxtorDefaults<basis::BoxedVectorTag> {
+  // alignVectorWith's result, built in one reserved array whose sides are
+  // read through pointers taken once.
   template <class Fn, class A, class B>
   static auto alignWith(Fn f, const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
-    return alignVectorWith(std::move(f), xs, ys);
+    using T = These<A, B>;
+    using R = basis::Mapped<Fn, T>;
+    const basis::detail::SharedFn<Fn> fn(std::move(f));
+    const std::size_t na = xs.size();
+    const std::size_t nb = ys.size();
+    if (na == 0 && nb == 0) return basis::Vector<R>();
+    std::vector<basis::Lazy<R>> out;
+    out.reserve(std::max(na, nb));
+    const basis::Lazy<A>* const x = na == 0 ? nullptr : &xs.lazyAt(0);
+    const basis::Lazy<B>* const y = nb == 0 ? nullptr : &ys.lazyAt(0);
+    std::size_t i = 0;
+    for (; i < std::min(na, nb); ++i) out.push_back(detail::deferCall<R>(detail::OnThese<R, Fn, T>{fn}, x[i], y[i]));
+    for (; i < na; ++i) out.push_back(detail::deferCall<R>(detail::OnThis<R, Fn, T>{fn}, x[i]));
+    for (; i < nb; ++i) out.push_back(detail::deferCall<R>(detail::OnThat<R, Fn, T>{fn}, y[i]));
+    return basis::Vector<R>::fromLazy(std::move(out));
   }
 };
 
@@ -93,9 +176,14 @@ namespace detail {
 template <class R, class A, class B, class At>
 basis::Vector<R> zipVectors(const basis::Vector<A>& xs, const basis::Vector<B>& ys, At at) {
   const std::size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return basis::Vector<R>();
+  // The sides' elements through pointers taken once: the writes into `out`
+  // cannot move them, but the compiler could not tell.
+  const basis::Lazy<A>* const x = &xs.lazyAt(0);
+  const basis::Lazy<B>* const y = &ys.lazyAt(0);
   std::vector<basis::Lazy<R>> out;
   out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(at(i, xs.lazyAt(i), ys.lazyAt(i)));
+  for (std::size_t i = 0; i < n; ++i) out.push_back(at(i, x[i], y[i]));
   return basis::Vector<R>::fromLazy(std::move(out));
 }
 }  // namespace detail
@@ -107,7 +195,7 @@ struct Zip<basis::BoxedVectorTag> {
   static basis::Vector<std::pair<A, B>> zip(const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
     using P = std::pair<A, B>;
     return detail::zipVectors<P>(xs, ys, [](std::size_t, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
-      return basis::Lazy<P>::defer([x, y] { return basis::applyForced(detail::MakePair{}, x, y); });
+      return detail::deferCall<P>(detail::MakePair{}, x, y);
     });
   }
   // The deferred f(xs[i], ys[i]) below the shorter length.
@@ -116,7 +204,7 @@ struct Zip<basis::BoxedVectorTag> {
     using R = basis::Mapped<Fn, A, B>;
     const basis::detail::SharedFn<Fn> fn(std::move(f));
     return detail::zipVectors<R>(xs, ys, [&fn](std::size_t, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
-      return basis::Lazy<R>::defer([fn, x, y] { return R(basis::applyForced(fn, x, y)); });
+      return detail::deferCall<R>(fn, x, y);
     });
   }
 };
