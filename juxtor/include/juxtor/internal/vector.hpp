@@ -140,25 +140,9 @@ auto alignVectorWith(Fn f, const VA& xs, const VB& ys) {
 
 template <>
 struct Juxtor<basis::BoxedVectorTag> : JuxtorDefaults<basis::BoxedVectorTag> {
-  // alignVectorWith's result, built in one reserved array whose sides are
-  // read through pointers taken once.
   template <class Fn, class A, class B>
   static auto alignWith(Fn f, const basis::Vector<A>& xs, const basis::Vector<B>& ys) {
-    using T = These<A, B>;
-    using R = basis::Mapped<Fn, T>;
-    const basis::detail::SharedFn<Fn> fn(std::move(f));
-    const std::size_t na = xs.size();
-    const std::size_t nb = ys.size();
-    if (na == 0 && nb == 0) return basis::Vector<R>();
-    std::vector<basis::Lazy<R>> out;
-    out.reserve(std::max(na, nb));
-    const basis::Lazy<A>* const x = na == 0 ? nullptr : &xs.lazyAt(0);
-    const basis::Lazy<B>* const y = nb == 0 ? nullptr : &ys.lazyAt(0);
-    std::size_t i = 0;
-    for (; i < std::min(na, nb); ++i) out.push_back(detail::deferCall<R>(detail::OnThese<R, Fn, T>{fn}, x[i], y[i]));
-    for (; i < na; ++i) out.push_back(detail::deferCall<R>(detail::OnThis<R, Fn, T>{fn}, x[i]));
-    for (; i < nb; ++i) out.push_back(detail::deferCall<R>(detail::OnThat<R, Fn, T>{fn}, y[i]));
-    return basis::Vector<R>::fromLazy(std::move(out));
+    return alignVectorWith(std::move(f), xs, ys);
   }
 };
 
