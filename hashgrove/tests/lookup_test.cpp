@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <hashgrove/internal.hpp>
@@ -367,6 +368,26 @@ TEST(Lookup, AtLeavesAFrozenCallerChainUnchanged) {
     FAIL() << "no exception";
   } catch (const basis::ErrorCall& e) {
     EXPECT_EQ(e.callStack(), frozen);
+  }
+}
+
+// String keys compare their bytes inline: every length up to past the
+// inline path's 16, a difference at every position, views against strings.
+TEST(Lookup, StringKeysAreEqualExactlyWhenTheirBytesAre) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string a;
+    for (std::size_t i = 0; i < n; ++i) a.push_back(static_cast<char>('a' + i % 26));
+    const std::string same = a;
+    EXPECT_TRUE(sameKey(a, same)) << n;
+    EXPECT_TRUE(sameKey(std::string_view(a), same)) << n;
+    EXPECT_FALSE(sameKey(a, a + "x")) << n;
+    EXPECT_FALSE(sameKey(std::string_view(a + "x"), a)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string b = a;
+      b[i] = static_cast<char>(b[i] ^ 0x80);
+      EXPECT_FALSE(sameKey(a, b)) << n << " " << i;
+      EXPECT_FALSE(sameKey(std::string_view(b), a)) << n << " " << i;
+    }
   }
 }
 

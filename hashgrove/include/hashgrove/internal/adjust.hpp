@@ -42,7 +42,7 @@ struct ModifyKey {
     return Change<K, V>::same();
   }
   Change<K, V> atPair(const PairPlace<K, V>& at) {
-    if (at.hash() == h && at.pair().key == k) {
+    if (at.hash() == h && internal::sameKey(at.pair().key, k)) {
       const basis::Lazy<V>& old = at.pair().value;
       made.emplace(modify(old));
       if (basis::identical(*made, old)) return Change<K, V>::same();

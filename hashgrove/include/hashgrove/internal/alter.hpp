@@ -82,7 +82,7 @@ struct AlterKey {
     return Change<K, V>::pair(h, k, *made, Change<K, V>::kMoveValue);
   }
   Change<K, V> atPair(const PairPlace<K, V>& at) {
-    if (at.hash() == h && at.pair().key == k) {
+    if (at.hash() == h && internal::sameKey(at.pair().key, k)) {
       answerPresent(at.pair().value);
       if (!made) return Change<K, V>::gone();
       if (basis::identical(*made, at.pair().value)) return Change<K, V>::same();

@@ -22,7 +22,7 @@ namespace detail {
 template <class K, class V, class KK>
 std::int64_t bucketIndexOf(const KK& k, const L<K, V>* pairs, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
-    if (k == pairs[i].key) return i;
+    if (internal::sameKey(k, pairs[i].key)) return i;
   }
   return -1;
 }

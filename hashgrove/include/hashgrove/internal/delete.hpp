@@ -44,7 +44,7 @@ struct DeleteKey {
   const K& k;
   static Change<K, V> absent() noexcept { return Change<K, V>::same(); }
   Change<K, V> atPair(const PairPlace<K, V>& at) const {
-    if (at.hash() != h || !(at.pair().key == k)) return Change<K, V>::same();
+    if (at.hash() != h || !internal::sameKey(at.pair().key, k)) return Change<K, V>::same();
     return Change<K, V>::gone();
   }
   Change<K, V> atBucket(const HashMap<K, V>& t, Shift) const {

@@ -215,7 +215,7 @@ bool equalLeafLists(const HashMap<K1, V1>& a, const HashMap<K2, V2>& b, PairTest
 template <class EqV, class K, class V1, class V2>
 bool equal1(EqV eqv, const HashMap<K, V1>& a, const HashMap<K, V2>& b) {
   auto test = [&eqv](const L<K, V1>& x, const L<K, V2>& y) {
-    return static_cast<bool>(x.key == y.key) && static_cast<bool>(eqv(x.value, y.value));
+    return internal::sameKey(x.key, y.key) && static_cast<bool>(eqv(x.value, y.value));
   };
   return detail::equalNodes(a, b, test);
 }
@@ -224,7 +224,7 @@ bool equal1(EqV eqv, const HashMap<K, V1>& a, const HashMap<K, V2>& b) {
 // types, never read).
 template <class K, class V1, class V2>
 bool equalKeys(const HashMap<K, V1>& a, const HashMap<K, V2>& b) {
-  auto test = [](const L<K, V1>& x, const L<K, V2>& y) { return static_cast<bool>(x.key == y.key); };
+  auto test = [](const L<K, V1>& x, const L<K, V2>& y) { return internal::sameKey(x.key, y.key); };
   return detail::equalNodes(a, b, test);
 }
 
@@ -268,7 +268,7 @@ bool operator==(const HashMap<K, V>& a, const HashMap<K, V>& b) {
 template <class K, class V>
   requires std::equality_comparable<K> && std::equality_comparable<V>
 bool operator==(const L<K, V>& a, const L<K, V>& b) {
-  return a.key == b.key && basis::applyForced(std::equal_to<>(), a.value, b.value);
+  return internal::sameKey(a.key, b.key) && basis::applyForced(std::equal_to<>(), a.value, b.value);
 }
 
 }  // namespace hashgrove::internal

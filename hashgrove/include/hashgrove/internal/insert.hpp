@@ -128,7 +128,7 @@ struct InsertKey {
 
   Change<K, V> absent() const noexcept { return Change<K, V>::pair(h, k, v); }
   Change<K, V> atPair(const PairPlace<K, V>& at) {
-    if (!NewKey && at.hash() == h && at.pair().key == k) {
+    if (!NewKey && at.hash() == h && internal::sameKey(at.pair().key, k)) {
       if constexpr (std::is_same_v<G, NoCombine>) {
         if (basis::identical(v, at.pair().value)) return Change<K, V>::same();
         return Change<K, V>::pair(h, k, v);

@@ -93,7 +93,7 @@ class IntersectionWalk {
   // The value of the pair p when it holds key k of hash h, or null.
   template <class V>
   static const basis::Lazy<V>* pairValue(const InlinePair<K, V>& p, Hash h, const K& k) {
-    return p.hash == h && k == p.pair.key ? &p.pair.value : nullptr;
+    return p.hash == h && internal::sameKey(k, p.pair.key) ? &p.pair.value : nullptr;
   }
 
   template <class V>
@@ -169,7 +169,7 @@ class IntersectionWalk {
       const L<K, V1>& p1 = first[i];
       for (std::size_t p = j; p < n2; ++p) {
         const L<K, V2>& p2 = second[window[p]];
-        if (!(p1.key == p2.key)) continue;
+        if (!internal::sameKey(p1.key, p2.key)) continue;
         window[p] = window[j];
         if constexpr (Match::kKeepsFirst) {
           out.emplace(p1);

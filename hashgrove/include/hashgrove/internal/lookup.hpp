@@ -149,7 +149,7 @@ using KeyArg = std::conditional_t<std::is_scalar_v<Q>, Q, const Q&>;
 template <class K, class V, class Q = K>
 [[gnu::noinline]] const L<K, V>* bucketFind(KeyArg<Q> k, const L<K, V>* pairs, std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
-    if (k == pairs[i].key) return &pairs[i];
+    if (internal::sameKey(k, pairs[i].key)) return &pairs[i];
   }
   return nullptr;
 }
@@ -165,7 +165,7 @@ template <class K, class V, class Q = K>
     if constexpr (std::is_integral_v<K> && std::is_same_v<Q, K>) {
       return k == e.pair->pair.key ? &e.pair->pair : nullptr;
     } else {
-      return e.pair->hash == h && k == e.pair->pair.key ? &e.pair->pair : nullptr;
+      return e.pair->hash == h && internal::sameKey(k, e.pair->pair.key) ? &e.pair->pair : nullptr;
     }
   }
   const array::BlockHeader* n = e.node;
@@ -174,7 +174,7 @@ template <class K, class V, class Q = K>
   __asm__("" : "+r"(n));
   if (n->tag() == tagOf(Kind::Leaf)) {
     const L<K, V>& p = static_cast<const LeafBlock<K, V>*>(n)->pair;
-    return splitHashOf(n) == h && k == p.key ? &p : nullptr;
+    return splitHashOf(n) == h && internal::sameKey(k, p.key) ? &p : nullptr;
   }
   // The empty map, or a loose branch (no pairs) ends a path too.
   if (n->tag() != tagOf(Kind::Collision) || splitHashOf(n) != h) return nullptr;

@@ -90,6 +90,8 @@
 #include <optional>
 #include <basis/std_ranges.hpp>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -813,6 +815,54 @@ Hash hash(const K& k) {
   if constexpr (detail::hasKeyHash<K>) return static_cast<Hash>(basis::hash(k));
   else return 0;
 }
+namespace detail {
+// Byte strings whose == compares their bytes: std::string (any allocator)
+// and std::string_view.
+template <class T>
+inline constexpr bool isByteString = false;
+template <class A>
+inline constexpr bool isByteString<std::basic_string<char, std::char_traits<char>, A>> = true;
+template <>
+inline constexpr bool isByteString<std::basic_string_view<char, std::char_traits<char>>> = true;
+
+// Whether the n bytes at a and b are equal; up to 16 bytes by two
+// overlapping loads from each side, inline.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+  if (n >= 8) {
+    if (n > 16) return __builtin_memcmp(a, b, n) == 0;
+    std::uint64_t a0, b0, a1, b1;
+    __builtin_memcpy(&a0, a, 8);
+    __builtin_memcpy(&b0, b, 8);
+    __builtin_memcpy(&a1, a + n - 8, 8);
+    __builtin_memcpy(&b1, b + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t a0, b0, a1, b1;
+    __builtin_memcpy(&a0, a, 4);
+    __builtin_memcpy(&b0, b, 4);
+    __builtin_memcpy(&a1, a + n - 4, 4);
+    __builtin_memcpy(&b1, b + n - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  // 0 to 3 bytes: the first, middle and last cover them all.
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+}  // namespace detail
+
+// `sameKey`: a == b for two keys (or a key and a probe), in the caller's
+// order: a leaf's stored key first, the searched key first in a bucket.
+// Byte strings compare their lengths, then their bytes inline where
+// std::string's == calls memcmp. Throws what the keys' == throws.
+template <class A, class B>
+[[gnu::always_inline]] inline bool sameKey(const A& a, const B& b) {
+  if constexpr (detail::isByteString<A> && detail::isByteString<B>) {
+    return a.size() == b.size() && detail::sameBytes(a.data(), b.data(), a.size());
+  } else {
+    return static_cast<bool>(a == b);
+  }
+}
+
 // The fragment of h at shift s, 0 to 31 (0 past the hash's end, which only
 // a damaged trie deeper than 13 levels can reach).
 constexpr std::int64_t index(Hash h, Shift s) noexcept {
