@@ -825,26 +825,23 @@ inline constexpr bool isByteString<std::basic_string<char, std::char_traits<char
 template <>
 inline constexpr bool isByteString<std::basic_string_view<char, std::char_traits<char>>> = true;
 
+// Whether the first and the last sizeof(W) of the n bytes at a and b
+// (sizeof(W) <= n, the two overlapping where n < 2 sizeof(W)) are equal.
+template <class W>
+[[gnu::always_inline]] inline bool sameEnds(const char* a, const char* b, std::size_t n) noexcept {
+  W a0, b0, a1, b1;
+  __builtin_memcpy(&a0, a, sizeof(W));
+  __builtin_memcpy(&b0, b, sizeof(W));
+  __builtin_memcpy(&a1, a + n - sizeof(W), sizeof(W));
+  __builtin_memcpy(&b1, b + n - sizeof(W), sizeof(W));
+  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Whether the n bytes at a and b are equal; up to 16 bytes by two
 // overlapping loads from each side, inline.
 [[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
-  if (n >= 8) {
-    if (n > 16) return __builtin_memcmp(a, b, n) == 0;
-    std::uint64_t a0, b0, a1, b1;
-    __builtin_memcpy(&a0, a, 8);
-    __builtin_memcpy(&b0, b, 8);
-    __builtin_memcpy(&a1, a + n - 8, 8);
-    __builtin_memcpy(&b1, b + n - 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  if (n >= 4) {
-    std::uint32_t a0, b0, a1, b1;
-    __builtin_memcpy(&a0, a, 4);
-    __builtin_memcpy(&b0, b, 4);
-    __builtin_memcpy(&a1, a + n - 4, 4);
-    __builtin_memcpy(&b1, b + n - 4, 4);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
+  if (n >= 8) return n > 16 ? __builtin_memcmp(a, b, n) == 0 : sameEnds<std::uint64_t>(a, b, n);
+  if (n >= 4) return sameEnds<std::uint32_t>(a, b, n);
   // 0 to 3 bytes: the first, middle and last cover them all.
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
