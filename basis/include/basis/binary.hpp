@@ -1,8 +1,9 @@
 #pragma once
 // Binary serialisation (the interface is in basis/binary_core.hpp, which this
-// includes) with the instances of the standard and basis types: integers,
-// floating point, characters, strings, Text, byte strings, lists and the
-// std containers, Maybe, pairs and tuples.
+// includes) with the instances of standard types: integers, bool, char32_t,
+// std::string (bytes), std::u32string, std::vector, std::pair, std::map and
+// std::set. The libraries' own types (a short text, a UUID) give theirs in
+// their headers.
 
 #include <cstddef>
 #include <cstdint>
