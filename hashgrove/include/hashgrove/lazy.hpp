@@ -102,14 +102,17 @@ using internal::alterF;
 
 // --- Combining two maps ---
 
-// union_(a, b): the left-biased union (a key in both keeps a's pair). Never
-// hashes; shares the subtrees only one map has. O(n + m) at most.
+// union_(a, b): the left-biased union: a key in both keeps a's value, and
+// a's key object unless a holds it in a collision bucket and b alone, where
+// b's (equal) key object is kept. Never hashes; shares the subtrees only one
+// map has. O(n + m) at most.
 using internal::union_;
 // unionWith(f, a, b): a key in both bound to the deferred f(a's value, b's
 // value); unionWithKey(f, a, b): f(key, a's value, b's value).
 using internal::unionWith;
 using internal::unionWithKey;
-// unions(maps): the union of a range of maps, the earliest map winning a key.
+// unions(maps): the union of a range of maps, the earliest map's value
+// winning a key (union_ from left to right).
 using internal::unions;
 // intersection(a, b): the pairs of a whose keys b holds. Never hashes.
 // O(n + m) at most; throws what `==` throws.

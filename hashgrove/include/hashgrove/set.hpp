@@ -30,9 +30,11 @@ using internal::set::empty;
 using internal::set::null;
 // singleton(x): the set of x alone. O(1); hashes x; throws what hashing throws.
 using internal::set::singleton;
-// fromList(xs): the set of a range's elements (of equal ones, the first
-// stays). O(n log32 n); hashes each element; throws what hashing or `==`
-// throws. fromListN(n, xs): fromList, the count ignored.
+// fromList(xs): the set of a range's elements, inserted in range order (of
+// equal ones the first stays where it sits alone, and the last where the
+// elements share a collision bucket). O(n log32 n); hashes each element;
+// throws what hashing or `==` throws. fromListN(n, xs): fromList, the count
+// ignored.
 using internal::set::fromList;
 using internal::set::fromListN;
 // size(s): the number of elements. O(n): no stored count (null is O(1)).
@@ -49,9 +51,10 @@ using internal::set::delete_;
 
 // --- Combining sets (throw what `==` throws) ---
 
-// union_(a, b): the elements of both, a's objects kept for equal ones. Never
-// hashes; O(n + m) at most. unions(sets): of a range, the earliest set's
-// object kept; the empty set for none.
+// union_(a, b): the elements of both; of equal ones a's object, unless a
+// holds it in a collision bucket and b alone, where b's is kept. Never
+// hashes; O(n + m) at most. unions(sets): union_ from left to right; the
+// empty set for none.
 using internal::set::union_;
 using internal::set::unions;
 // intersection(a, b): the elements of a also in b. Never hashes.

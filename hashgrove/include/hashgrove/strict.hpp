@@ -81,8 +81,9 @@ using internal::strict::alterF;
 
 // --- Combining two maps ---
 
-// union_(a, b): the left-biased union; unions(maps): of a range, the earliest
-// map winning a key. Never hash; O(n + m) at most.
+// union_(a, b): the left-biased union (a's value for a key in both; the key
+// object as lazy.hpp's union_ says); unions(maps): of a range, the earliest
+// map's value winning a key. Never hash; O(n + m) at most.
 using internal::union_;
 using internal::unions;
 // unionWith(f, a, b): a key in both bound to f(a's value, b's value),
