@@ -150,7 +150,7 @@ struct AdjustKey {
 
   static Change absent() noexcept { return Change::same(); }
   Change atPair(const internal::detail::PairPlace<K, V>& at) {
-    if (at.hash() != h || !(at.pair().key == k)) return Change::same();
+    if (at.hash() != h || !internal::sameKey(at.pair().key, k)) return Change::same();
     made.emplace(evaluatedResult<V>(f(at.pair().value)));
     return Change::pair(h, k, *made, Change::kMoveValue);
   }
@@ -184,7 +184,7 @@ struct InsertWithKey {
   }
   Change absent() { return Change::pair(h, k, fresh(), Change::kMoveValue); }
   Change atPair(const internal::detail::PairPlace<K, V>& at) {
-    if (at.hash() == h && at.pair().key == k) {
+    if (at.hash() == h && internal::sameKey(at.pair().key, k)) {
       made.emplace(evaluatedResult<V>(f(k, x, at.pair().value)));
       return Change::pair(h, k, *made, Change::kMoveValue);
     }

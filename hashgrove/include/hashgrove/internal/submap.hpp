@@ -29,7 +29,7 @@ bool subsetPairs(P& p, const L<K, V1>* a1, std::int64_t n1, const L<K, V2>* a2, 
   for (std::int64_t i = 0; i < n1; ++i) {
     const L<K, V2>* found = nullptr;
     for (std::int64_t j = 0; j < n2; ++j) {
-      if (a1[i].key == a2[j].key) {
+      if (internal::sameKey(a1[i].key, a2[j].key)) {
         found = &a2[j];
         break;
       }
@@ -81,7 +81,7 @@ bool submapBranches(P& p, Shift s, const HashMap<K, V1>& t1, Bitmap b1, const Ha
   const std::int64_t n2 = t2.childCount();
   // Key a of hash h1 against the pair b: the same key, its values accepted.
   auto samePair = [&p](Hash h1, const L<K, V1>& a, const InlinePair<K, V2>& b) {
-    return h1 == b.hash && a.key == b.pair.key && static_cast<bool>(p(a.value, b.pair.value));
+    return h1 == b.hash && internal::sameKey(a.key, b.pair.key) && static_cast<bool>(p(a.value, b.pair.value));
   };
   return submapSlots(
       [&](std::int64_t i, std::int64_t j, Bitmap m) -> bool {

@@ -33,7 +33,7 @@ const basis::Lazy<V>* lookupInSubtree(Hash h, const K& k, const HashMap<K, V>& s
         if (pastChildren(*t, static_cast<std::size_t>(j))) return nullptr;  // a damaged branch's empty slot
         if (t->childIsPair(j, m)) {
           const InlinePair<K, V>& p = t->pairChild(j, m);
-          if (p.hash == h && k == p.pair.key) return &p.pair.value;
+          if (p.hash == h && internal::sameKey(k, p.pair.key)) return &p.pair.value;
           return nullptr;
         }
         t = &t->subChild(j, m);
@@ -41,7 +41,7 @@ const basis::Lazy<V>* lookupInSubtree(Hash h, const K& k, const HashMap<K, V>& s
         break;
       }
       case Kind::Leaf:
-        if (t->nodeHash() == h && k == t->leaf().key) return &t->leaf().value;
+        if (t->nodeHash() == h && internal::sameKey(k, t->leaf().key)) return &t->leaf().value;
         return nullptr;
       case Kind::Collision: {
         if (t->nodeHash() != h) return nullptr;

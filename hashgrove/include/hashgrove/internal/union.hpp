@@ -257,7 +257,7 @@ class UnionWalk {
     if (t1.kind() == Kind::Leaf && t2.kind() == Kind::Leaf) {
       const L<K, V>& p1 = t1.leaf();
       const L<K, V>& p2 = t2.leaf();
-      if (p1.key == p2.key) {
+      if (internal::sameKey(p1.key, p2.key)) {
         if constexpr (Step::kKeepsLeftLeaf) {
           if (!carried1) return t1;
         }
@@ -339,7 +339,7 @@ class UnionWalk {
   template <class Keep, class Combined, class Node>
   void meetPairs(Shift s, const Met& a, const Met& b, Keep&& keep, Combined&& combined, Node&& node) {
     if (a.hash == b.hash) {
-      if (a.pair.key == b.pair.key) {
+      if (internal::sameKey(a.pair.key, b.pair.key)) {
         if constexpr (Step::kKeepsLeftLeaf) {
           keep();
         } else {
