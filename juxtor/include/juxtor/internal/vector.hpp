@@ -46,51 +46,25 @@ class DeferredCall {
   [[no_unique_address]] std::tuple<X...> xs_;
 };
 
-// The deferred R(f(x, y)) of two stored elements: their values captured when
-// both are held inline, else the stored elements themselves.
-template <class R, class F, class A, class B>
-basis::Lazy<R> deferCall(const F& f, const basis::Lazy<A>& x, const basis::Lazy<B>& y) {
-  const A* a = x.inlineValue();
-  const B* b = y.inlineValue();
-  if (a != nullptr && b != nullptr) [[likely]] {
-    return basis::Lazy<R>::defer(DeferredCall<R, F, A, B>(f, *a, *b));
+// The deferred R(f(x...)) of stored elements: their values captured when
+// all are held inline, else the stored elements themselves.
+template <class R, class F, class... X>
+basis::Lazy<R> deferCall(const F& f, const basis::Lazy<X>&... xs) {
+  if ((xs.inlineValue() && ...)) [[likely]] {
+    return basis::Lazy<R>::defer(DeferredCall<R, F, X...>(f, *xs.inlineValue()...));
   }
-  return basis::Lazy<R>::defer(DeferredCall<R, F, basis::Lazy<A>, basis::Lazy<B>>(f, x, y));
-}
-// The deferred R(f(x)) of one stored element, likewise.
-template <class R, class F, class A>
-basis::Lazy<R> deferCall(const F& f, const basis::Lazy<A>& x) {
-  if (const A* a = x.inlineValue()) [[likely]] {
-    return basis::Lazy<R>::defer(DeferredCall<R, F, A>(f, *a));
-  }
-  return basis::Lazy<R>::defer(DeferredCall<R, F, basis::Lazy<A>>(f, x));
+  return basis::Lazy<R>::defer(DeferredCall<R, F, basis::Lazy<X>...>(f, xs...));
 }
 
-// R(f(t)) of the These t made from plain values: the alignment's three
-// cases, each one call of the shared function. The result is made before t
-// goes (f may hand back a reference into it).
-template <class R, class Fn, class T>
+// R(f(make(x...))) of plain values, make one of the alignment's three
+// These constructors: each case one call of the shared function. The result
+// is made before the These goes (f may hand back a reference into it).
+template <class R, class Fn, auto make>
 struct OnThese {
   [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
-  template <class A, class B>
-  R operator()(const A& a, const B& b) const {
-    return R(fn(T::these(a, b)));
-  }
-};
-template <class R, class Fn, class T>
-struct OnThis {
-  [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
-  template <class A>
-  R operator()(const A& a) const {
-    return R(fn(T::this_(a)));
-  }
-};
-template <class R, class Fn, class T>
-struct OnThat {
-  [[no_unique_address]] basis::detail::SharedFn<Fn> fn;
-  template <class B>
-  R operator()(const B& b) const {
-    return R(fn(T::that(b)));
+  template <class... X>
+  R operator()(const X&... xs) const {
+    return R(fn(make(xs...)));
   }
 };
 
@@ -131,10 +105,10 @@ auto alignVectorWith(Fn f, const VA& xs, const VB& ys) {
   const std::size_t filled = detail::writeAligned<V>(
       xs, ys, [&out](std::size_t i, Lazy<R> x) { G::basicUnsafeWrite(out, i, std::move(x)); },
       [&fn](std::size_t, const Lazy<A>& x, const Lazy<B>& y) {
-        return detail::deferCall<R>(detail::OnThese<R, Fn, T>{fn}, x, y);
+        return detail::deferCall<R>(detail::OnThese<R, Fn, &T::these>{fn}, x, y);
       },
-      [&fn](std::size_t, const Lazy<A>& x) { return detail::deferCall<R>(detail::OnThis<R, Fn, T>{fn}, x); },
-      [&fn](std::size_t, const Lazy<B>& y) { return detail::deferCall<R>(detail::OnThat<R, Fn, T>{fn}, y); });
+      [&fn](std::size_t, const Lazy<A>& x) { return detail::deferCall<R>(detail::OnThese<R, Fn, &T::this_>{fn}, x); },
+      [&fn](std::size_t, const Lazy<B>& y) { return detail::deferCall<R>(detail::OnThese<R, Fn, &T::that>{fn}, y); });
   return G::basicUnsafeFreeze(std::move(out), filled);
 }
 
