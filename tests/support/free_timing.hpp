@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -55,29 +54,12 @@ void freeChainsPaired(benchmark::State& state, Make make, Yardstick yardstick) {
     { auto gone = std::move(chain); }
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  std::vector<double> ours, theirs, ratio;
-  bool first = true;
-  for (auto _ : state) {
-    double a = 0;
-    double b = 0;
-    if (first) {
-      a = timedFree(make);
-      b = timedFree(yardstick);
-    } else {
-      b = timedFree(yardstick);
-      a = timedFree(make);
-    }
-    first = !first;
-    state.SetIterationTime(a);
-    ours.push_back(a);
-    theirs.push_back(b);
-    ratio.push_back(a / b);
-  }
+  const auto [ours, theirs] = hand_loop::pairs(
+      state, [&] { return timedFree(make); }, [&] { return timedFree(yardstick); }, [] { return true; });
   using hand_loop::median;
   const double n = static_cast<double>(depth);
   state.counters["ns/link"] = median(ours) * 1e9 / n;
   state.counters["yardstick ns/link"] = median(theirs) * 1e9 / n;
-  state.counters["x"] = median(ratio);
   state.SetItemsProcessed(state.iterations() * depth);
 }
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hand_loop {
@@ -35,52 +36,69 @@ inline double median(std::vector<double> xs) {
   return n == 0 ? 0 : n % 2 == 1 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2;
 }
 
+// The pairs themselves: each benchmark iteration runs `ours()` and
+// `theirs()`, each returning the seconds it timed, in alternating order, so
+// that both see the same machine state; `agree()`, asked after each pair,
+// ends the run when false. The benchmark's own time is ours' (manual time).
+// Sets "x", the median of the pairs' ratios; returns each side's seconds,
+// pair by pair.
+template <class Ours, class Theirs, class Agree>
+std::pair<std::vector<double>, std::vector<double>> pairs(benchmark::State& state, Ours ours, Theirs theirs,
+                                                          Agree agree) {
+  std::vector<double> a, b, ratio;
+  bool first = true;
+  for (auto _ : state) {
+    double x = 0;
+    double y = 0;
+    if (first) {
+      x = ours();
+      y = theirs();
+    } else {
+      y = theirs();
+      x = ours();
+    }
+    first = !first;
+    if (!agree()) break;
+    state.SetIterationTime(x);
+    a.push_back(x);
+    b.push_back(y);
+    ratio.push_back(x / y);
+  }
+  state.counters["x"] = median(ratio);
+  return {std::move(a), std::move(b)};
+}
+
 // Runs `library()` and `hand()` (each returning a checksum of what it read)
 // in pairs; `elements` is the per-element divisor.
 template <class Library, class Hand>
 void alternate(benchmark::State& state, std::int64_t elements, Library library, Hand hand) {
   using Clock = std::chrono::steady_clock;
-  std::vector<double> lib, own, ratio;
   std::uint64_t allocated = 0;
-  bool first = true;
-  for (auto _ : state) {
-    double libSeconds = 0;
-    double handSeconds = 0;
-    std::int64_t a = 0;
-    std::int64_t b = 0;
-    const auto runLibrary = [&] {
-      const std::uint64_t before = allocations;
-      const auto start = Clock::now();
-      a = library();
-      libSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-      allocated += allocations - before;
-    };
-    const auto runHand = [&] {
-      const auto start = Clock::now();
-      b = hand();
-      handSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    };
-    if (first) {
-      runLibrary();
-      runHand();
-    } else {
-      runHand();
-      runLibrary();
-    }
-    first = !first;
-    if (a != b) {
-      state.SkipWithError(("the two sides disagree: " + std::to_string(a) + " and " + std::to_string(b)).c_str());
-      break;
-    }
-    state.SetIterationTime(libSeconds);
-    lib.push_back(libSeconds);
-    own.push_back(handSeconds);
-    ratio.push_back(libSeconds / handSeconds);
-  }
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  const auto [lib, own] = pairs(
+      state,
+      [&] {
+        const std::uint64_t before = allocations;
+        const auto start = Clock::now();
+        a = library();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        allocated += allocations - before;
+        return seconds;
+      },
+      [&] {
+        const auto start = Clock::now();
+        b = hand();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+      },
+      [&] {
+        if (a == b) return true;
+        state.SkipWithError(("the two sides disagree: " + std::to_string(a) + " and " + std::to_string(b)).c_str());
+        return false;
+      });
   const double n = static_cast<double>(elements);
   state.counters["ns/elt"] = median(lib) * 1e9 / n;
   state.counters["hand ns/elt"] = median(own) * 1e9 / n;
-  state.counters["x"] = median(ratio);
   state.counters["allocs/elt"] =
       static_cast<double>(allocated) / (static_cast<double>(std::max<std::size_t>(lib.size(), 1)) * n);
 }
