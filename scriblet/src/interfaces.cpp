@@ -57,6 +57,11 @@ basis::Parses<scriblet::ShortText> basis::Read<scriblet::ShortText>::readsPrec(i
   return out;
 }
 
+basis::Parses<std::vector<scriblet::ShortText>> basis::Read<scriblet::ShortText>::readList(
+    std::string_view in) {
+  return basis::readListWith(basis::readPrecOf<scriblet::ShortText>(), in);
+}
+
 basis::expr::Exp basis::Lift<scriblet::ShortText>::lift(const scriblet::ShortText& t) {
   return basis::expr::AppE(
       basis::expr::VarE(basis::expr::mkNameG_v(scriblet::kPackage, "Data.Scriblet.Internal", "fromString")),

@@ -46,3 +46,8 @@ basis::Parses<stampwell::UnpackedUUID> basis::Read<stampwell::UnpackedUUID>::rea
   };
   return basis::runParens(record, d, in);
 }
+
+basis::Parses<std::vector<stampwell::UnpackedUUID>> basis::Read<stampwell::UnpackedUUID>::readList(
+    std::string_view in) {
+  return basis::readListWith(basis::readPrecOf<stampwell::UnpackedUUID>(), in);
+}

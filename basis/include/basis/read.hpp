@@ -520,22 +520,6 @@ struct Read<std::tuple<Ts...>> : ReadDefaults<std::tuple<Ts...>> {
   }
 };
 
-// A list reads with the element type's `readList`.
-template <class T, class Alloc>
-struct Read<std::vector<T, Alloc>> : ReadDefaults<std::vector<T, Alloc>> {
-  static Parses<std::vector<T, Alloc>> readsPrec(int, std::string_view in) {
-    if constexpr (std::is_same_v<Alloc, std::allocator<T>>) {
-      return Read<T>::readList(in);
-    } else {
-      Parses<std::vector<T, Alloc>> out;
-      for (auto& [xs, rest] : Read<T>::readList(in)) {
-        out.emplace_back(std::vector<T, Alloc>(xs.begin(), xs.end()), rest);
-      }
-      return out;
-    }
-  }
-};
-
 // The platform's String: a string literal (or a list of character literals).
 template <>
 struct Read<std::u32string> : ReadDefaults<std::u32string> {

@@ -26,7 +26,8 @@
 // elsewhere.
 //
 // This is the interface alone (Read, ReadDefaults, read, reads, readsPrec,
-// skipSpaces and the parse's budget and nesting guards): a type's header that
+// skipSpaces, the parse's budget and nesting guards, and the list form of a
+// std::vector, read with its element type's readList): a type's header that
 // gives its own instance includes it. basis/read.hpp adds the lexer, the
 // combinators, the constructor and record readers and the instances of the
 // standard and basis types (numbers, characters, strings, containers, Maybe,
@@ -223,6 +224,22 @@ struct ReadDefaults {
   // Every parse of the list form of T values.
   static Parses<std::vector<T>> readList(std::string_view in) {
     return readListWith(readPrecOf<T>(), in);
+  }
+};
+
+// A list reads with the element type's `readList`.
+template <class T, class Alloc>
+struct Read<std::vector<T, Alloc>> : ReadDefaults<std::vector<T, Alloc>> {
+  static Parses<std::vector<T, Alloc>> readsPrec(int, std::string_view in) {
+    if constexpr (std::is_same_v<Alloc, std::allocator<T>>) {
+      return Read<T>::readList(in);
+    } else {
+      Parses<std::vector<T, Alloc>> out;
+      for (auto& [xs, rest] : Read<T>::readList(in)) {
+        out.emplace_back(std::vector<T, Alloc>(xs.begin(), xs.end()), rest);
+      }
+      return out;
+    }
   }
 };
 

@@ -233,14 +233,6 @@ struct Show<std::tuple<Ts...>> : ShowDefaults<std::tuple<Ts...>> {
   }
 };
 
-// A list prints with the element type's `showList`: «[1,2]», «"ab"».
-template <class T, class Alloc>
-struct Show<std::vector<T, Alloc>> : ShowDefaults<std::vector<T, Alloc>> {
-  static void showsPrec(int, const std::vector<T, Alloc>& xs, std::string& out) {
-    basis::showList<T>(xs, out);
-  }
-};
-
 // The platform's String: «"abc"» with escapes.
 template <>
 struct Show<std::u32string> : ShowDefaults<std::u32string> {

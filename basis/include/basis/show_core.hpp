@@ -11,7 +11,8 @@
 // throws pass through.
 //
 // This is the interface (Show, ShowDefaults, show, showsPrec, showList,
-// showListWith, showParen, writeShown) with the printers of literals and
+// showListWith, showParen, writeShown, and the list form of a std::vector,
+// whose element type gives its own) with the printers of literals and
 // numbers (compiled in libbasis) that a type's own printer writes with: a
 // type's header that gives its own instance includes it. basis/show.hpp adds
 // the building blocks of constructor and record forms and the instances of
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "basis/stack.hpp"
 #include "basis/std_ranges.hpp"
@@ -113,6 +115,14 @@ void showList(R&& xs, std::string& out) {
     ShowDefaults<T>::showList(std::forward<R>(xs), out);
   }
 }
+
+// A list prints with the element type's `showList`: «[1,2]», «"ab"».
+template <class T, class Alloc>
+struct Show<std::vector<T, Alloc>> : ShowDefaults<std::vector<T, Alloc>> {
+  static void showsPrec(int, const std::vector<T, Alloc>& xs, std::string& out) {
+    basis::showList<T>(xs, out);
+  }
+};
 
 // `os << x` for a type with a text form: show(x), written as one field (see
 // writeField). Throws what the printer throws (a forced value's failure),

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "scriblet/export.h"
 #include "scriblet/internal/building.hpp"
@@ -127,6 +128,10 @@ struct basis::Read<scriblet::ShortText> : basis::ReadDefaults<scriblet::ShortTex
   // The parses of in, each with the rest of the input; linear in the text
   // examined.
   SCRIBLET_API static basis::Parses<scriblet::ShortText> readsPrec(int d, std::string_view in);
+  // The list form "[a,b]" of such texts; linear in the text examined.
+  // Compiled in the library, so a std::vector<ShortText> reads with this
+  // header alone.
+  SCRIBLET_API static basis::Parses<std::vector<scriblet::ShortText>> readList(std::string_view in);
 };
 
 // A text holds nothing deferred: evaluating it deeply does nothing more.

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <basis/read_core.hpp>
 #include <basis/show_core.hpp>
@@ -36,4 +37,6 @@ struct basis::Read<stampwell::UnpackedUUID> : basis::ReadDefaults<stampwell::Unp
   // The parses of in (at most one), each with the rest of the input; linear in
   // the text examined.
   static basis::Parses<stampwell::UnpackedUUID> readsPrec(int d, std::string_view in);
+  // The list form "[a,b]" of records; linear in the text examined.
+  static basis::Parses<std::vector<stampwell::UnpackedUUID>> readList(std::string_view in);
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <basis/read_core.hpp>
 #include <basis/show_core.hpp>
@@ -29,4 +30,7 @@ template <>
 struct basis::Read<stampwell::UUID> : basis::ReadDefaults<stampwell::UUID> {
   // The one parse of a canonical text after blanks, or none. O(1).
   static basis::Parses<stampwell::UUID> readsPrec(int, std::string_view in);
+  // The list form "[a,b]", blanks allowed between the tokens; O(n). Compiled
+  // in the library, so a std::vector<UUID> reads with this header alone.
+  static basis::Parses<std::vector<stampwell::UUID>> readList(std::string_view in);
 };
