@@ -119,10 +119,10 @@ basis::Tree<Int> treePath(Int depth) {
 using Fn = std::function<Int(const Int&)>;
 using Reader = basis::FunctionFrom<Int>;
 
-const std::vector<depth_check::Case>& cases() {
-  static const std::vector<depth_check::Case> table = {
+std::vector<depth_check::Case> cases(std::int64_t depth) {
+  return {
       {"a chain of cells forces to its value",
-       [] { return expectEq(chain(kDepth, Lazy<std::int64_t>(0)).force(), kDepth); }},
+       [depth] { return expectEq(chain(depth, Lazy<std::int64_t>(0)).force(), depth); }},
       {"an exception at the bottom reaches the top unchanged",
        []() -> std::string {
          auto top = chain(kThrowDepth, Lazy<std::int64_t>::raise(std::runtime_error("bottom")));
@@ -149,31 +149,31 @@ const std::vector<depth_check::Case>& cases() {
          }
        }},
       {"an unforced chain of cells is freed",
-       [] {
-         { auto top = chain(kDepth, Lazy<std::int64_t>(0)); }
+       [depth] {
+         { auto top = chain(depth, Lazy<std::int64_t>(0)); }
          return std::string();
        }},
       {"a forced chain of cells is freed",
-       [] {
-         auto top = chain(kDepth, Lazy<std::int64_t>(0));
+       [depth] {
+         auto top = chain(depth, Lazy<std::int64_t>(0));
          const std::int64_t v = top.force();
          top = Lazy<std::int64_t>(0);
-         return expectEq(v, kDepth);
+         return expectEq(v, depth);
        }},
       {"the list's lazy foldr with a step forcing the rest",
-       [] {
-         std::vector<std::int64_t> xs(kDepth, 1);
+       [depth] {
+         std::vector<std::int64_t> xs(depth, 1);
          auto list = basis::List<std::int64_t>::fromRange(xs);
          const std::int64_t sum = basis::foldr(
              [](const Lazy<std::int64_t>& x, const Lazy<std::int64_t>& rest) { return x.force() + rest.force(); },
              std::int64_t{0}, list);
-         return expectEq(sum, kDepth);
+         return expectEq(sum, depth);
        }},
       {"a deep Free value is freed",
-       [] {
+       [depth] {
          using Fr = basis::Free<basis::IdentityTag, int>;
          Fr x = Fr::pure(7);
-         for (std::int64_t i = 0; i < kDepth; ++i) x = Fr::wrap(basis::Identity<Fr>{std::move(x)});
+         for (std::int64_t i = 0; i < depth; ++i) x = Fr::wrap(basis::Identity<Fr>{std::move(x)});
          return std::string();
        }},
       {"a deep Free value is mapped and bound",
@@ -203,8 +203,8 @@ const std::vector<depth_check::Case>& cases() {
          return "";
        }},
       {"a long unread mapped list is freed",
-       [] {
-         { auto xs = basis::Functor<basis::ListTag>::fmap([](Int v) { return v; }, naturals(kDepth)); }
+       [depth] {
+         { auto xs = basis::Functor<basis::ListTag>::fmap([](Int v) { return v; }, naturals(depth)); }
          return std::string();
        }},
       {"a deep Cofree is read at the bottom and freed",
@@ -240,10 +240,10 @@ const std::vector<depth_check::Case>& cases() {
          using W = std::function<Int(const E&)>;
          W w = [](const E& e) { return e.value; };
          // Each level reads the one below one step further along.
-         for (Int i = 0; i < kDepth / 10; ++i) {
+         for (Int i = 0; i < kLongDepth; ++i) {
            w = basis::Comonad<basis::FunctionFrom<E>>::extend([](const W& x) { return x(E{1}); }, w);
          }
-         return expectEq(w(E{0}), kDepth / 10);
+         return expectEq(w(E{0}), kLongDepth);
        }},
       {"a chain of function maps and binds runs and is freed",
        []() -> std::string {
@@ -286,11 +286,16 @@ const std::vector<depth_check::Case>& cases() {
          return "";
        }},
   };
-  return table;
 }
 
+// A million levels on the default stack, many times the main thread's 8 MiB;
+// a tenth of that on the 256 KiB thread, still forty times its stack and
+// several segments (more only adds page faults of fresh heap there). The
+// throwing and the longer-levelled chains keep their depth on both stacks.
 TEST(Depth, DeepChainsWorkOnEveryStack) {
-  EXPECT_EQ(depth_check::failuresOnEveryStack(cases()), "");
+  EXPECT_EQ(depth_check::failuresOn(depth_check::Stack::Default, cases(kDepth)) +
+                depth_check::failuresOn(depth_check::Stack::Small, cases(kDepth / 10)),
+            "");
 }
 
 // Writes `bytes` of this thread's stack below the caller's frame, so that the

@@ -105,23 +105,24 @@ TEST(Expressions, DeepTreesCompareRenderAndFreeWithoutDeepRecursion) {
                              std::string("(LitE (IntegerL 0))").size());
 }
 
-// Types nested a million deep (a tenth under AddressSanitizer), alone and
-// under signatures: compared and printed in a child with a watchdog, on the
-// default stack and on a 256 KiB thread, and freed here.
-// Types a million levels deep (a tenth under a sanitizer). Each stack's
-// child builds them when its first case asks and frees them in its last, so
-// that no child reads pages its parent wrote (on this machine the first touch
-// of such a page costs more than building it).
+// Types a million levels deep (a tenth under a sanitizer) on the default
+// stack, many times the main thread's 8 MiB; a tenth of that on the 256 KiB
+// thread, still forty times its stack and several segments (more only adds
+// page faults of fresh heap there). Compared and printed in a child with a
+// watchdog. Each stack's child builds them when its first case asks and frees
+// them in its last, so that no child reads pages its parent wrote (on this
+// machine the first touch of such a page costs more than building it).
 struct DeepTypes {
-  static constexpr std::int64_t depth = depth_check::kDeepTable;
-  static ex::Type deepType(const char* bottom) {
+  static ex::Type deepType(std::int64_t depth, const char* bottom) {
     ex::Type t = ex::ConT(ex::mkNameS(bottom));
     for (std::int64_t i = 0; i < depth; ++i) t = ex::AppT(ex::ListT(), std::move(t));
     return t;
   }
-  ex::Type a = deepType("Int");
-  ex::Type b = deepType("Int");
-  ex::Type c = deepType("Char");
+  explicit DeepTypes(std::int64_t d) : depth(d) {}
+  std::int64_t depth;
+  ex::Type a = deepType(depth, "Int");
+  ex::Type b = deepType(depth, "Int");
+  ex::Type c = deepType(depth, "Char");
   ex::Exp sigA = ex::SigE(lit(1), a);
   ex::Exp sigB = ex::SigE(lit(1), b);
   ex::Exp sigC = ex::SigE(lit(1), c);
@@ -130,44 +131,49 @@ struct DeepTypes {
     static std::optional<DeepTypes> types;
     return types;
   }
-  static const DeepTypes& get() {
-    if (!held()) held().emplace();
+  static const DeepTypes& get(std::int64_t depth) {
+    if (!held()) held().emplace(depth);
     return *held();
   }
 };
 
-TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
-  constexpr std::int64_t depth = DeepTypes::depth;
+std::vector<depth_check::Case> deepTypeCases(std::int64_t depth) {
   using depth_check::watched;
-  const std::vector<depth_check::Case> cases = {
-      {"equal types compare equal, a different bottom unequal", watched(300, [] {
-         const DeepTypes& t = DeepTypes::get();
+  return {
+      {"equal types compare equal, a different bottom unequal", watched(300, [depth] {
+         const DeepTypes& t = DeepTypes::get(depth);
          if (!(t.a == t.b)) return std::string("equal types compared unequal");
          if (t.a == t.c) return std::string("types with different bottoms compared equal");
          return std::string();
        })},
-      {"a type renders", watched(300, [] {
-         const std::string text = ex::render(DeepTypes::get().a);
+      {"a type renders", watched(300, [depth] {
+         const std::string text = ex::render(DeepTypes::get(depth).a);
          const std::string level = "(AppT ListT )";
          const auto want = static_cast<std::size_t>(depth) * level.size() - 2 + std::string("(ConT Int)").size();
          if (text.size() != want) return "rendered " + std::to_string(text.size()) + " bytes";
          if (text.substr(0, 15) != "AppT ListT (App") return "rendered " + text.substr(0, 15);
          return std::string();
        })},
-      {"signatures over them compare and render", watched(300, [] {
-         const DeepTypes& t = DeepTypes::get();
+      {"signatures over them compare and render", watched(300, [depth] {
+         const DeepTypes& t = DeepTypes::get(depth);
          if (!(t.sigA == t.sigB)) return std::string("equal signatures compared unequal");
          if (t.sigA == t.sigC) return std::string("different signatures compared equal");
          if (ex::render(t.sigA).size() <= static_cast<std::size_t>(depth)) return std::string("signature rendered short");
          return std::string();
        })},
-      {"the types and signatures are freed", watched(300, [] {
-         DeepTypes::get();
+      {"the types and signatures are freed", watched(300, [depth] {
+         DeepTypes::get(depth);
          DeepTypes::held().reset();
          return std::string();
        })},
   };
-  EXPECT_EQ(depth_check::failuresOnEveryStack(cases), "");
+}
+
+TEST(Expressions, DeepTypesCompareRenderAndFreeAtAnyDepth) {
+  constexpr std::int64_t depth = depth_check::kDeepTable;
+  EXPECT_EQ(depth_check::failuresOn(depth_check::Stack::Default, deepTypeCases(depth)) +
+                depth_check::failuresOn(depth_check::Stack::Small, deepTypeCases(depth / 10)),
+            "");
 }
 
 TEST(Lifting, StandardTypesLiftToThePlatformsConstructors) {
