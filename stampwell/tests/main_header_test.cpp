@@ -1,5 +1,6 @@
 // Compiled alone, with nothing but the library's main header: a list of
-// UUIDs, or of their records, prints and reads back with it.
+// UUIDs, or of their records, prints and reads back with it, and a list of
+// UUIDs encodes and decodes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,13 @@ TEST(MainHeader, ListsOfUUIDsAndRecordsPrintAndReadBack) {
 
   const std::vector<stampwell::UnpackedUUID> records = {stampwell::unpack(u)};
   EXPECT_EQ(basis::read<std::vector<stampwell::UnpackedUUID>>(basis::show(records)), records);
+
+  const std::string bytes = basis::binary::encode(two);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\0\0\0\0\0\0\0\2", 8));
+  EXPECT_EQ(bytes.size(), 8u + 32u);
+  const auto back = basis::binary::decode<std::vector<stampwell::UUID>>(bytes);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back.value, two);
 }
 
 }  // namespace main_header_test

@@ -1,9 +1,9 @@
 #pragma once
 // Binary serialisation (the interface is in basis/binary_core.hpp, which this
 // includes) with the instances of standard types: integers, bool, char32_t,
-// std::string (bytes), std::u32string, std::vector, std::pair, std::map and
-// std::set. The libraries' own types (a short text, a UUID) give theirs in
-// their headers.
+// std::string (bytes), std::u32string, std::pair, std::map and std::set
+// (std::vector's, the list form, is in the interface's header). The
+// libraries' own types (a short text, a UUID) give theirs in their headers.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,24 +94,6 @@ struct Binary<std::u32string> : BinaryDefaults<std::u32string> {
   static constexpr std::size_t leastSize = 8;
   static void put(const std::u32string& s, binary::Put& p);
   static std::optional<std::u32string> get(binary::Get& g);
-};
-
-// A list: the element type's list form (binary::putList, binary::getList),
-// so a list of lists, of maps or of sets nests to any depth.
-template <class T, class Alloc>
-struct Binary<std::vector<T, Alloc>> : BinaryDefaults<std::vector<T, Alloc>> {
-  static constexpr std::size_t leastSize = 8;
-  static void put(const std::vector<T, Alloc>& xs, binary::Put& p) { binary::putList<T>(xs, p); }
-  static std::optional<std::vector<T, Alloc>> get(binary::Get& g) {
-    auto xs = binary::getList<T>(g);
-    if (!xs) return std::nullopt;
-    if constexpr (std::is_same_v<Alloc, std::allocator<T>>) {
-      return xs;
-    } else {
-      return std::vector<T, Alloc>(std::make_move_iterator(xs->begin()),
-                                   std::make_move_iterator(xs->end()));
-    }
-  }
 };
 
 // A pair: the first component, then the second.

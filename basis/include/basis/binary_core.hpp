@@ -3,10 +3,11 @@
 // them back from a byte view (or a sequence of chunks) and ends in a failure
 // result with a message instead of reading past its input.
 //
-// This is the interface alone (Put, Get, Binary, BinaryDefaults, encode,
-// decode, the list forms): a type's header that gives its own instance
-// includes it. basis/binary.hpp adds the instances of the standard and
-// basis types (integers, strings, containers, Maybe, ...).
+// This is the interface (Put, Get, Binary, BinaryDefaults, encode, decode,
+// the list forms, and std::vector's instance, which is the list form): a
+// type's header that gives its own instance includes it. basis/binary.hpp
+// adds the instances of the other standard and basis types (integers,
+// strings, containers, Maybe, ...).
 //
 // Binary<T> supplies
 //   static void put(const T& x, Put& p);
@@ -421,6 +422,24 @@ struct BinaryDefaults {
   // The list form read back with this type's `get` per element.
   static std::optional<std::vector<T>> getList(binary::Get& g) {
     return binary::getListWith<T>([](binary::Get& h) { return Binary<T>::get(h); }, g);
+  }
+};
+
+// A list: the element type's list form (binary::putList, binary::getList),
+// so a list of lists, of maps or of sets nests to any depth.
+template <class T, class Alloc>
+struct Binary<std::vector<T, Alloc>> : BinaryDefaults<std::vector<T, Alloc>> {
+  static constexpr std::size_t leastSize = 8;
+  static void put(const std::vector<T, Alloc>& xs, binary::Put& p) { binary::putList<T>(xs, p); }
+  static std::optional<std::vector<T, Alloc>> get(binary::Get& g) {
+    auto xs = binary::getList<T>(g);
+    if (!xs) return std::nullopt;
+    if constexpr (std::is_same_v<Alloc, std::allocator<T>>) {
+      return xs;
+    } else {
+      return std::vector<T, Alloc>(std::make_move_iterator(xs->begin()),
+                                   std::make_move_iterator(xs->end()));
+    }
   }
 };
 
