@@ -255,6 +255,27 @@ TEST(Lazy, EveryKindOfCellFreesWhatItHoldsOnce) {
          for (int i = 0; i < 1000; ++i) x = Lazy<std::shared_ptr<int>>::defer([below = std::move(x)] { return below.force(); });
          EXPECT_EQ(x.force(), t);
        }},
+      {"a comb of deferred cells, each holding the next and a leaf", [](const std::shared_ptr<int>& t) {
+         // Each free goes on with the next link and leaves the leaf (a cell
+         // of another type) waiting: past 128 leaves the room is full.
+         using L = Lazy<std::shared_ptr<int>>;
+         L x(t);
+         for (int i = 0; i < 1000; ++i) {
+           L leaf = L::defer([t] { return t; });
+           x = L::defer([below = std::move(x), leaf = std::move(leaf)] { return below.force(); });
+         }
+       }},
+      {"a chain of deferred cells of two alternating types", [](const std::shared_ptr<int>& t) {
+         using L = Lazy<std::shared_ptr<int>>;
+         L x(t);
+         for (int i = 0; i < 1000; ++i) {
+           if (i % 2 == 0) {
+             x = L::defer([below = std::move(x)] { return below.force(); });
+           } else {
+             x = L::defer([below = std::move(x), t] { return t; });
+           }
+         }
+       }},
       {"a list built by cons", [](const std::shared_ptr<int>& t) {
          basis::List<std::shared_ptr<int>> xs;
          for (int i = 0; i < 1000; ++i) xs = basis::List<std::shared_ptr<int>>::cons(Lazy<std::shared_ptr<int>>(t), std::move(xs));

@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "basis/error.hpp"
@@ -138,8 +139,10 @@ class LazyCell : public CellCore {
  public:
   virtual ~LazyCell() { destroyResult(); }
   // The free of every cell of value type T, whatever computes it: one free
-  // record for them all.
+  // record for them all, and a cell dropped as a LazyCell<T> is freed by it
+  // without a read of its record.
   static void destroy(LazyCell* cell) noexcept { cell->destroySelf(); }
+  static constexpr bool kFreesEveryDerived = true;
 
   const T& force() {
     State s = state_.load(AtomicOrder::acquire);
@@ -182,6 +185,38 @@ class LazyCell : public CellCore {
     } else {
       ::operator delete(block);
     }
+#endif
+  }
+  // The next cell a cell's free may go on with, in its own frame: the
+  // object the drain would take next (the room's top), when it was pushed
+  // during that free (above `below`, the room's top when the free began)
+  // and is a cell of this value type (this type's free function) made as C
+  // (its exact type). It is taken off the room and `below` becomes the new
+  // top; else null, and the drain takes what is there. So a chain of cells
+  // of one type, each holding the next, is freed link after link in one
+  // frame, in the drain's order, with no pop, no call through the free
+  // record and no virtual call per link; the stack stays one free deep.
+  template <class C>
+  [[gnu::always_inline]] static C* takeNext(ref_detail::PendingFree*& below) noexcept {
+#if defined(__cpp_rtti) || defined(__GXX_RTTI)
+    ref_detail::Drain& d = ref_detail::drain;
+    ref_detail::PendingFree* top = d.top;
+    // Nothing pushed; or no free runs on the thread (both null), or the room
+    // was full (both its end): the drain takes what waits.
+    if (top == below) return nullptr;
+    --top;
+    if (top->free != &ref_detail::freeCounted<LazyCell>) return nullptr;
+    LazyCell* next = static_cast<LazyCell*>(top->object);
+    if (next == nullptr) __builtin_unreachable();
+    // The type's identity: a type seen through another shared object's
+    // type_info is only not followed.
+    if (&typeid(*next) != &typeid(C)) return nullptr;
+    d.top = top;
+    below = top;
+    return static_cast<C*>(next);
+#else
+    (void)below;
+    return nullptr;
 #endif
   }
   // Destroys what the run stored: the value once Done, the error once
@@ -284,8 +319,12 @@ class LazyCellOf final : public LazyCell<T> {
 
  private:
   void destroySelf() noexcept override {
-    if (this->computationHeld_) f_.~F();
-    this->freeBlock(this);
+    LazyCellOf* cell = this;
+    ref_detail::PendingFree* below = ref_detail::drain.top;
+    do {
+      if (cell->computationHeld_) cell->f_.~F();
+      LazyCell<T>::freeBlock(cell);
+    } while ((cell = LazyCell<T>::template takeNext<LazyCellOf>(below)) != nullptr);
   }
   T compute() override {
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
@@ -321,7 +360,13 @@ class KnownCell : public LazyCell<T> {
  protected:
   // A type derived from KnownCell overrides this again (a list's ring:
   // `delete this`).
-  void destroySelf() noexcept override { this->freeBlock(this); }
+  void destroySelf() noexcept override {
+    KnownCell* cell = this;
+    ref_detail::PendingFree* below = ref_detail::drain.top;
+    do {
+      LazyCell<T>::freeBlock(cell);
+    } while ((cell = LazyCell<T>::template takeNext<KnownCell>(below)) != nullptr);
+  }
 
  private:
   T compute() override { __builtin_unreachable(); }

@@ -232,6 +232,12 @@ struct Freeing;
 template <class T>
 concept KeepsAtDeath = requires(const T& t) { t.keepAtDeath(); };
 
+// T's own free (`T::destroy`) frees an object of any type derived from T as
+// that type (a virtual call of its own), so an object dropped as a T needs
+// no read of its free record: `static constexpr bool kFreesEveryDerived`.
+template <class T>
+concept FreesEveryDerived = requires { requires T::kFreesEveryDerived; };
+
 // The free record of objects made as T; the first call enters T's free
 // function in the table.
 template <class T>
@@ -386,11 +392,12 @@ void freeKept(RefCounted* q) noexcept {
 // The steps of destroyCounted that read the header's private fields.
 struct Freeing {
   // The function that frees q, dead, made as U: U's own when U is final
-  // (nothing derives from it), else q's free record (written from U if it
-  // has none).
+  // (nothing derives from it) or frees whatever derives from it
+  // (`kFreesEveryDerived`), else q's free record (written from U if it has
+  // none).
   template <class U>
   [[gnu::always_inline]] static FreeFunction freeOf(RefCounted* q) noexcept {
-    if constexpr (std::is_final_v<U>) {
+    if constexpr (std::is_final_v<U> || FreesEveryDerived<U>) {
       return &freeCounted<U>;
     } else {
       if (q->free_ == 0) [[unlikely]] {
