@@ -70,3 +70,9 @@ void throwRangeOutOfRange(std::int64_t off, std::int64_t count, std::int64_t n, 
 }
 
 }  // namespace hashgrove::internal::array::detail
+
+namespace hashgrove::internal::detail {
+
+void throwEqualHashes() { throw std::invalid_argument("hashgrove::internal::two: equal hashes"); }
+
+}  // namespace hashgrove::internal::detail

@@ -199,6 +199,31 @@ TEST(Insertion, DamagedTriesTakeTheKeyWhereThePathLeads) {
   EXPECT_TRUE(filled.childIsPair(0));
 }
 
+// A loose Full branch of 31 children given the 32nd fits its bitmap again:
+// the new key is held as a pair in a Full branch, the other children kept
+// as they were, in persistent and moved insertion alike.
+TEST(Insertion, TheLastChildOfALooseFullBranchMakesItFit) {
+  auto loose = [] {
+    array::BlockFiller<Map> f(31);
+    for (int j = 0; j < 31; ++j) f.emplace(singleton(key(j), j));
+    return Full<Key, int>(array::Array<Map>::adopt(f.finish()));
+  };
+  const Map given = loose();
+  ASSERT_TRUE(isLooseBranch(given));
+  auto check = [](const Map& m) {
+    ASSERT_FALSE(isLooseBranch(m));
+    ASSERT_EQ(m.kind(), Kind::Full);
+    ASSERT_EQ(m.childCount(), 32);
+    ASSERT_TRUE(m.childIsPair(31));
+    EXPECT_EQ(m.pairChild(31).pair.key.id, 31);
+    EXPECT_EQ(m.pairChild(31).pair.value.force(), 7);
+    for (int j = 0; j < 31; ++j) EXPECT_EQ(lookup(key(j), m)->force(), j);
+  };
+  check(insert(key(31), 7, given));
+  check(insert(key(31), 7, loose()));
+  EXPECT_EQ(given.childCount(), 31);
+}
+
 TEST(Insertion, TwoRejectsEqualHashes) {
   Map leaf = insert(key(1, 5), 1, Map());
   EXPECT_THROW((two<Key, int>(0, 5, key(2, 5), 2, 5, leaf)), std::invalid_argument);

@@ -31,6 +31,7 @@ namespace detail {
 template <bool Inserts, class K, class V, class F>
 struct ModifyKey {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = false;
   Hash h;
   const K& k;
   const basis::Lazy<V>* x;  // Inserts: the value of an absent key

@@ -48,6 +48,7 @@ std::optional<basis::Lazy<V>> answer(R&& r) {
 template <bool OnlyPresent, class K, class V, class F>
 struct AlterKey {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = true;
   Hash h;
   const K& k;
   F& f;
@@ -120,6 +121,7 @@ struct AlterKey {
 template <class K, class V>
 struct InsertKeyExists {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = false;
   std::int64_t p;
   const K& k;
   const basis::Lazy<V>& x;
@@ -138,6 +140,7 @@ struct InsertKeyExists {
 template <class K, class V>
 struct DeleteKeyExists {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = true;
   std::int64_t p;
   static Change<K, V> absent() noexcept { return Change<K, V>::same(); }
   static Change<K, V> atPair(const PairPlace<K, V>&) noexcept { return Change<K, V>::gone(); }

@@ -352,6 +352,19 @@ Block<S>* updateAt(const S* src, std::size_t n, std::size_t i, X&& x, std::uint8
   f.copyFrom(src + i + 1, n - i - 1);
   return f.finish();
 }
+// A copy of `src[0..n)` with x at slot i in place of the `skip` slots from
+// i (i + skip <= n): `updateAt` (skip 1) and `snocTo` (i = n, skip 0) in one
+// body, for a caller that makes either.
+template <class S, class X>
+Block<S>* spliceAt(const S* src, std::size_t n, std::size_t i, std::size_t skip, X&& x, std::uint8_t tag,
+                   std::uint64_t word) {
+  HASHGROVE_ASSERT(i + skip <= n);
+  BlockFiller<S> f(n + 1 - skip, tag, word);
+  f.copyFrom(src, i);
+  f.emplace(std::forward<X>(x));
+  f.copyFrom(src + i + skip, n - i - skip);
+  return f.finish();
+}
 // A copy of `src[0..n)` followed by x.
 template <class S, class X>
 Block<S>* snocTo(const S* src, std::size_t n, X&& x, std::uint8_t tag = kPlainArrayTag, std::uint64_t word = 0) {

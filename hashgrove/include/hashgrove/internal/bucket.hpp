@@ -28,17 +28,18 @@ std::int64_t bucketIndexOf(const KK& k, const L<K, V>* pairs, std::int64_t n) {
 }
 
 // A new bucket block (tagged Collision with hash h): the pair whose key
-// equals k replaced by (k, f(k, v, stored)), or (k, v) appended.
+// equals k replaced by (k, f(k, v, stored)), or (k, v) appended (one
+// splice for both).
 template <class K, class V, class F>
 array::Block<L<K, V>>* updateOrSnocBlock(F& f, const K& k, const basis::Lazy<V>& v, const L<K, V>* pairs,
                                          std::int64_t n, std::uint8_t tag, std::uint64_t word) {
   const std::int64_t i = bucketIndexOf(k, pairs, n);
+  const auto size = static_cast<std::size_t>(n);
   if (i >= 0) {
     basis::Lazy<V> w(f(k, v, pairs[i].value));
-    return array::detail::updateAt(pairs, static_cast<std::size_t>(n), static_cast<std::size_t>(i),
-                                   L<K, V>{k, std::move(w)}, tag, word);
+    return array::detail::spliceAt(pairs, size, static_cast<std::size_t>(i), 1, L<K, V>{k, std::move(w)}, tag, word);
   }
-  return array::detail::snocTo(pairs, static_cast<std::size_t>(n), L<K, V>{k, v}, tag, word);
+  return array::detail::spliceAt(pairs, size, size, 0, L<K, V>{k, v}, tag, word);
 }
 
 }  // namespace detail

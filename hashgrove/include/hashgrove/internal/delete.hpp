@@ -40,6 +40,7 @@ Change<K, V> bucketWithout(const HashMap<K, V>& t, std::size_t i) {
 template <class K, class V>
 struct DeleteKey {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = true;
   Hash h;
   const K& k;
   static Change<K, V> absent() noexcept { return Change<K, V>::same(); }

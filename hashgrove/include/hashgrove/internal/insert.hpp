@@ -24,39 +24,56 @@ namespace hashgrove::internal {
 
 namespace detail {
 // node, the subtrie at shift d of keys sharing the fragments of h above it,
-// under the one-child branches that lead to it from shift s (s <= d).
+// under the one-child branches that lead to it from shift s (s <= d): each a
+// block of one handle. node is a branch (a Leaf would be a pair there).
 template <class K, class V>
 HashMap<K, V> underOneChildBranches(HashMap<K, V> node, Hash h, Shift d, Shift s) {
+  HASHGROVE_ASSERT(node.kind() != Kind::Leaf);
   while (d > s) {
     d -= bitsPerSubkey;
-    auto g = fillBranch<K, V>(1, mask(h, d));
-    g.emplace(std::move(node));
-    node = finish(g);
+    const Bitmap b = mask(h, d);
+    BranchBlock<K, V>* blk =
+        BranchBlock<K, V>::allocateCounted(1, 0, tagOf(Kind::BitmapIndexed), b, static_cast<std::uint32_t>(b));
+    ::new (static_cast<void*>(blk->subs())) HashMap<K, V>(std::move(node));
+    node = HashMap<K, V>::adoptCounted(blk);
   }
   return node;
 }
+
+// The error of `two` given equal hashes (std::invalid_argument), built in
+// libhashgrove.
+[[noreturn]] void throwEqualHashes();
+
+template <class K, class V>
+HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, Hash h2, const L<K, V>& p2);
 }  // namespace detail
 
 // The smallest branch at shift s holding a new Leaf (h1, k1, x1) and t2, a
 // Leaf or Collision of hash h2: one-child BitmapIndexed nodes while the two
 // hashes share a fragment, then a two-child node ordered by fragment. t2 is
-// shared. O(levels). Throws std::invalid_argument when h1 == h2.
+// shared (a Leaf's pair copied into the branch). O(levels). Throws
+// std::invalid_argument when h1 == h2.
 template <class K, class V>
 HashMap<K, V> two(Shift s, Hash h1, const std::type_identity_t<K>& k1, std::type_identity_t<basis::Lazy<V>> x1,
                   Hash h2, const HashMap<K, V>& t2) {
-  if (h1 == h2) throw std::invalid_argument("hashgrove::internal::two: equal hashes");
+  if (h1 == h2) detail::throwEqualHashes();
+  if (t2.kind() == Kind::Leaf) return detail::twoPairs<K, V>(s, h1, k1, x1, h2, t2.leaf());
+  using Block = detail::BranchBlock<K, V>;
+  using Pair = detail::InlinePair<K, V>;
   Shift d = s;
   while (index(h1, d) == index(h2, d)) d = nextShift(d);
+  // The new pair and t2's handle.
   const Bitmap b = mask(h1, d) | mask(h2, d);
-  auto f = detail::fillBranch<K, V>(2, b);
-  if (index(h1, d) < index(h2, d)) {
-    f.emplacePair(h1, k1, std::move(x1));
-    f.emplace(t2);
-  } else {
-    f.emplace(t2);
-    f.emplacePair(h1, k1, std::move(x1));
+  Block* blk =
+      Block::allocateCounted(1, 1, detail::tagOf(Kind::BitmapIndexed), b, static_cast<std::uint32_t>(mask(h2, d)));
+  try {
+    ::new (static_cast<void*>(blk->pairsAfter(1))) Pair{h1, L<K, V>{k1, std::move(x1)}};
+  } catch (...) {
+    Block::freeStorage(blk);
+    throw;
   }
-  return detail::underOneChildBranches(detail::finish(f), h1, d, s);
+  ::new (static_cast<void*>(blk->subs())) HashMap<K, V>(t2);
+  return detail::underOneChildBranches(HashMap<K, V>::adoptCounted(blk), h1, d, s);
 }
 
 namespace detail {
@@ -94,13 +111,21 @@ HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, 
   return underOneChildBranches(std::move(branch), h1, d, s);
 }
 
+// The bucket of hash h holding the pair p, then the new pair (k, x): the
+// splice a bucket's insertion makes, appending to a bucket of one. Out of
+// line, beside the commoner pair pushed down.
+template <class K, class V>
+[[gnu::noinline]] HashMap<K, V> bucketOfTwo(const L<K, V>& p, Hash h, const K& k, const basis::Lazy<V>& x) {
+  return HashMap<K, V>::adopt(array::detail::spliceAt(&p, 1, 1, 0, L<K, V>{k, x}, tagOf(Kind::Collision), h));
+}
+
 // The place `at` of one pair after a new key k (hash h, value x) joins it:
 // a branch pushing the two apart by their hashes, or a bucket of the pair
 // and the new one when the hashes are equal.
 template <class K, class V>
 Change<K, V> joinPair(const PairPlace<K, V>& at, Hash h, const K& k, const basis::Lazy<V>& x) {
   if (at.hash() != h) return Change<K, V>::to(twoPairs(at.s, h, k, x, at.hash(), at.pair()));
-  return Change<K, V>::to(collision(h, at.pair(), L<K, V>{k, x}));
+  return Change<K, V>::to(bucketOfTwo(at.pair(), h, k, x));
 }
 
 // No combining function: an equal key's pair is replaced by the new one,
@@ -120,6 +145,7 @@ struct KeepNewValue {
 template <bool NewKey, class K, class V, class G = NoCombine>
 struct InsertKey {
   static constexpr bool kRebuildsPath = false;
+  static constexpr bool kRemoves = false;
   Hash h;
   const K& k;
   const basis::Lazy<V>& v;

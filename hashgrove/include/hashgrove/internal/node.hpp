@@ -509,6 +509,10 @@ struct NodeFree final : BlockHeader {
       if (j < np) destroyPair(ps[j]);
     }
   }
+  // A child whose count reached zero before the branch's last such child:
+  // pending on the drain. Out of line: a branch freed after a persistent
+  // update has at most one such child, and only a map dropped whole more.
+  [[gnu::noinline]] static void pend(BlockHeader* n) noexcept { basis::destroyCounted(static_cast<NodeFree*>(n)); }
   [[gnu::noinline]] static void free(BlockHeader* n) noexcept {
     for (;;) {
       // The branches read by their masks (the odd tags) are most of what a
@@ -551,7 +555,7 @@ struct NodeFree final : BlockHeader {
     auto dropAll = [c, ns, &next](auto released) {
       auto drop = [&next, released](BlockHeader* child) {
         if (released(child)) {
-          if (next != nullptr) basis::destroyCounted(static_cast<NodeFree*>(next));
+          if (next != nullptr) pend(next);
           next = child;
         }
       };
@@ -1371,25 +1375,66 @@ template <class K, class V>
   return Map::adoptCounted(b);
 }
 
-// `editBranchWith` where the source and the result fit their bitmaps and
-// the edited child's fragment is f: the masks follow from the source's.
-// With `owner`, the handle that alone holds src, the children move into the
-// new block instead of being copied, src's block is freed here and `owner`
-// is left empty for the result (see `editBranchWith`).
-template <BranchEdit Edit, class K, class V, class EmitPair>
-HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, bool newIsPair, EmitPair& emitPair,
-                                HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, HashMap<K, V>* owner) {
+// The branch src (fitting its bitmap) with a new pair, which `emitPair`
+// constructs at the address it is given, at fragment f (absent from src),
+// under the tag and word given: the pairs copied, the handles shared, the
+// new pair made first. What `editFittingBranch` makes of an Insert of a
+// pair without an owner, with none of its other edits: inlined where a
+// persistent insertion meets an empty slot, its commonest edit.
+template <class K, class V, class EmitPair>
+[[gnu::always_inline]] inline HashMap<K, V> withNewPair(const BranchBlock<K, V>* src, std::uint32_t f,
+                                                        EmitPair& emitPair, std::uint8_t tag, std::uint64_t word) {
+  using Block = BranchBlock<K, V>;
+  using Pair = InlinePair<K, V>;
+  HASHGROVE_ASSERT(std::popcount(f) == 1 && (src->fitBitmap() & f) == 0);
+  const std::uint32_t nodes = src->nodeMap();
+  const std::uint32_t oldPairs = src->pairMap();
+  const auto ns = static_cast<std::size_t>(std::popcount(nodes));
+  const auto np = static_cast<std::size_t>(std::popcount(oldPairs));
+  const auto before = static_cast<std::size_t>(std::popcount(oldPairs & (f - 1)));
+  Block* b = Block::allocateCounted(ns, np + 1, Block::tagFor(tag, nodes), word, nodes);
+  Pair* out = b->pairsAfter(ns);
+  const Pair* in = src->pairsAfter(ns);
+  try {
+    emitPair(out + before);
+    try {
+      takePairs(out, in, before, false);
+      try {
+        takePairs(out + before + 1, in + before, np - before, false);
+      } catch (...) {
+        for (std::size_t j = 0; j < before; ++j) out[j].~Pair();
+        throw;
+      }
+    } catch (...) {
+      out[before].~Pair();
+      throw;
+    }
+  } catch (...) {
+    Block::freeStorage(b);
+    throw;
+  }
+  shareHandles(b->subs(), src->subs(), ns);
+  return HashMap<K, V>::adoptCounted(b);
+}
+
+// The body of `editFittingBranch`. With Either, one body for a Replace
+// and an Insert, which reads whether an old child is at f from src's masks
+// (an Insert finds none): one instantiation where a caller makes both.
+// Without MayMove, owner is null and the moving edit is not compiled.
+template <BranchEdit Edit, bool MayMove, bool Either, class K, class V, class EmitPair>
+HashMap<K, V> editFittingBranchAt(const BranchBlock<K, V>* src, std::uint32_t f, bool newIsPair, EmitPair& emitPair,
+                                  HashMap<K, V>& c, std::uint8_t tag, std::uint64_t word, HashMap<K, V>* owner) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
   using Map = HashMap<K, V>;
-  constexpr bool placesNew = Edit != BranchEdit::Remove;
+  constexpr bool placesNew = Either || Edit != BranchEdit::Remove;
   if constexpr (!placesNew) newIsPair = false;
   HASHGROVE_ASSERT(std::popcount(f) == 1);
   HASHGROVE_ASSERT(owner == nullptr || (owner->node() == src && src->isHeldOnce()));
   const std::uint32_t oldNodes = src->nodeMap();
   const std::uint32_t oldPairs = src->pairMap();
-  const bool oldIsPair = Edit != BranchEdit::Insert && (oldPairs & f) != 0;
-  const bool oldIsSub = Edit != BranchEdit::Insert && !oldIsPair;
+  const bool oldIsPair = (Either || Edit != BranchEdit::Insert) && (oldPairs & f) != 0;
+  const bool oldIsSub = Either ? (oldNodes & f) != 0 : Edit != BranchEdit::Insert && !oldIsPair;
   const bool newIsSub = placesNew && !newIsPair;
   const std::uint32_t nodes = newIsSub ? oldNodes | f : oldNodes & ~f;
   const auto npOld = static_cast<std::size_t>(std::popcount(oldPairs));
@@ -1401,7 +1446,7 @@ HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, b
   // The children before i, the new one, and those after the old one, as
   // ranges of pairs and of handles: copied and shared, or, from the block
   // of an owner, moved (a pair) and taken over (a handle).
-  const bool move = owner != nullptr && std::is_nothrow_move_constructible_v<Pair>;
+  const bool move = MayMove && owner != nullptr && std::is_nothrow_move_constructible_v<Pair>;
   Pair* out = b->pairsAfter(ns);
   Pair* in = const_cast<Pair*>(src->pairsAfter(nsOld));
   const std::size_t skip = pairsBefore + oldIsPair;
@@ -1427,7 +1472,7 @@ HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, b
   Map* so = b->subs();
   const Map* si = src->subs();
   const std::size_t after = subsBefore + oldIsSub;
-  if (move) {
+  if (MayMove && move) {
     relocateHandles(so, si, subsBefore);
     if (newIsSub) ::new (static_cast<void*>(so + subsBefore)) Map(std::move(c));
     relocateHandles(so + subsBefore + newIsSub, si + after, nsOld - after);
@@ -1448,6 +1493,27 @@ HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f, b
     shareHandles(so + subsBefore + newIsSub, si + after, nsOld - after);
   }
   return Map::adoptCounted(b);
+}
+
+// `editBranchWith` where the source and the result fit their bitmaps and
+// the edited child's fragment is f (absent from src's bitmap for an
+// Insert, present for a Replace or a Remove): the masks follow from the
+// source's. With `owner`, the handle that alone holds src, the children
+// move into the new block instead of being copied, src's block is freed
+// here and `owner` is left empty for the result (see `editBranchWith`); a
+// caller that never has an owner says so (MayMove false), and one that
+// makes both a Replace and an Insert may have one body for the two
+// (Either).
+template <BranchEdit Edit, bool MayMove = true, bool Either = false, class K, class V, class EmitPair>
+[[gnu::always_inline]] inline HashMap<K, V> editFittingBranch(const BranchBlock<K, V>* src, std::uint32_t f,
+                                                              bool newIsPair, EmitPair& emitPair, HashMap<K, V>& c,
+                                                              std::uint8_t tag, std::uint64_t word,
+                                                              HashMap<K, V>* owner) {
+  HASHGROVE_ASSERT(((src->fitBitmap() & f) != 0) == (Edit != BranchEdit::Insert));
+  HASHGROVE_ASSERT(MayMove || owner == nullptr);
+  static_assert(!Either || Edit != BranchEdit::Remove);
+  constexpr BranchEdit kBody = Either ? BranchEdit::Replace : Edit;
+  return editFittingBranchAt<kBody, MayMove, Either, K, V>(src, f, newIsPair, emitPair, c, tag, word, owner);
 }
 
 // `editBranchWith` where the source or the result is a loose branch: child

@@ -50,18 +50,18 @@ basis::Lazy<V> evaluatedResult(R&& r) {
 // A new bucket block (tag and word given): the pair whose key equals k (k
 // first in `==`) replaced by (k, f(k, v, stored)) evaluated, or (k, v)
 // appended with v evaluated. f runs, and its result is evaluated, before
-// anything is allocated.
+// anything is allocated. One splice for both.
 template <class K, class V, class F>
 array::Block<L<K, V>>* updateOrSnocBlock(F& f, const K& k, const basis::Lazy<V>& v, const L<K, V>* pairs,
                                          std::int64_t n, std::uint8_t tag, std::uint64_t word) {
   const std::int64_t i = internal::detail::bucketIndexOf(k, pairs, n);
+  const auto size = static_cast<std::size_t>(n);
   if (i >= 0) {
     basis::Lazy<V> r = evaluatedResult<V>(f(k, v, pairs[i].value));
-    return array::detail::updateAt(pairs, static_cast<std::size_t>(n), static_cast<std::size_t>(i),
-                                   L<K, V>{k, std::move(r)}, tag, word);
+    return array::detail::spliceAt(pairs, size, static_cast<std::size_t>(i), 1, L<K, V>{k, std::move(r)}, tag, word);
   }
   basis::Lazy<V> x = evaluated(v);
-  return array::detail::snocTo(pairs, static_cast<std::size_t>(n), L<K, V>{k, std::move(x)}, tag, word);
+  return array::detail::spliceAt(pairs, size, size, 0, L<K, V>{k, std::move(x)}, tag, word);
 }
 
 // A new bucket block with the pair whose key equals k holding (k, f(stored))
@@ -142,6 +142,7 @@ std::optional<basis::Lazy<V>> evaluatedAnswer(R&& r) {
 template <class K, class V, class F>
 struct AdjustKey {
   static constexpr bool kRebuildsPath = true;
+  static constexpr bool kRemoves = false;
   using Change = internal::detail::Change<K, V>;
   Hash h;
   const K& k;
@@ -171,6 +172,7 @@ struct AdjustKey {
 template <class K, class V, class F>
 struct InsertWithKey {
   static constexpr bool kRebuildsPath = true;
+  static constexpr bool kRemoves = false;
   using Change = internal::detail::Change<K, V>;
   Hash h;
   const K& k;

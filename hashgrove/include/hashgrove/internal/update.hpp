@@ -45,6 +45,10 @@
 //   static constexpr bool kRebuildsPath;   // copy every branch descended into
 //                                          // even where nothing changes (the
 //                                          // strict `adjust` and `insertWith`)
+//   static constexpr bool kRemoves;        // may answer `gone()` or a shrunk
+//                                          // change (delete, alter, update);
+//                                          // without it, the climb's removals
+//                                          // and collapses are not compiled
 //   Change absent();                       // no child on the path (or Empty)
 //   Change atPair(const PairPlace& at);    // one pair: in a branch or a Leaf
 //   Change atBucket(const HashMap& t, Shift s);  // a Collision at shift s
@@ -158,6 +162,24 @@ inline void emitPair(InlinePair<K, V>* dst, const Change<K, V>& c) {
   }
   ::new (static_cast<void*>(dst)) Pair{c.hash, L<K, V>{key, value}};
 }
+
+// The pair of the Pair change c, made where a branch edit asks for it: one
+// type for every edit of the engine, so that the climb and the end of the
+// descent share their branch editors.
+template <class K, class V>
+struct EmitChangedPair {
+  const Change<K, V>& c;
+  void operator()(InlinePair<K, V>* dst) const { emitPair(dst, c); }
+};
+
+// The same for the new pair a moved map's insertion lays out where the
+// descent ended: a type of its own, so that this edit of the branch held
+// once is an instantiation of its own, made where the descent ends.
+template <class K, class V>
+struct EmitNewPair {
+  const Change<K, V>& c;
+  void operator()(InlinePair<K, V>* dst) const { emitPair(dst, c); }
+};
 
 // The pair `held` (in a branch held once) given the key and value of the
 // Pair change c: made first (the copies that can throw), then moved over
@@ -328,10 +350,51 @@ template <class K, class V>
   return l.own && top.slot->node()->useCount() == 1;
 }
 
+// The loose branch t (damaged tries only: every child a handle) with child
+// i replaced by the change c (a pair or a node), or with c inserted before
+// child i (insert), as `editLooseBranch` makes it: a loose branch unless
+// the children fit the tag and word given, where the new pair is held
+// inline; in a loose branch a new pair is a Leaf. One small editor for
+// every step, with no copy of the general one's pair handling.
+template <class K, class V>
+[[gnu::noinline]] HashMap<K, V> changedLooseBranch(const HashMap<K, V>& t, bool insert, std::size_t i,
+                                                   Change<K, V>& c, std::uint8_t tag, Bitmap word) {
+  using Block = BranchBlock<K, V>;
+  using Map = HashMap<K, V>;
+  using What = typename Change<K, V>::What;
+  const auto* src = static_cast<const Block*>(t.node());
+  HASHGROVE_ASSERT(src->isLoose() && (c.what == What::Pair || c.what == What::Node));
+  const std::size_t n = src->length();
+  const std::size_t m = insert ? n + 1 : n;
+  const bool fits = Block::fits(m, tag, word);
+  const bool inlinePair = fits && c.what == What::Pair;
+  Map node = inlinePair ? Map() : c.what == What::Pair ? leafOf(std::move(c)) : std::move(c.node);
+  Block* b = Block::allocate(m, inlinePair ? std::uint32_t{1} << i : 0, tag, word);
+  if (inlinePair) {
+    try {
+      emitPair(b->pairs(), c);
+    } catch (...) {
+      Block::freeStorage(b);
+      throw;
+    }
+  }
+  const Map* in = src->subs();
+  Map* out = b->subs();
+  for (std::size_t j = 0; j < m; ++j) {
+    if (j == i) {
+      if (!inlinePair) ::new (static_cast<void*>(out++)) Map(std::move(node));
+    } else {
+      ::new (static_cast<void*>(out++)) Map(in[j < i || !insert ? j : j - 1]);
+    }
+  }
+  return Map::adopt(b);
+}
+
 // The change c (of the child on the path, which was `was`) applied to the
 // branch l passed: a new branch, the branch handed up collapsed, or, for a
-// branch held once, Done once it is written.
-template <bool InPlace, class K, class V>
+// branch held once, Done once it is written. Without Removes (a step that
+// never takes a key away) c is never Gone nor shrunk.
+template <bool InPlace, bool Removes, class K, class V>
 Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHeld was, Change<K, V>&& c) {
   using Map = HashMap<K, V>;
   using What = typename Change<K, V>::What;
@@ -353,54 +416,55 @@ Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHel
     case What::Done:
       return std::move(c);
     case What::Gone: {
-      if (!full) {
-        if (n == 1) return Change<K, V>::gone();
-        if (n == 2) {
-          // The other child, read by its fragment bit (the bitmap's other
-          // bit), not searched for by its position.
-          const std::int64_t other = i == 0 ? 1 : 0;
-          const Bitmap otherBit = bitmap & ~bit;
-          if (t.childIsPair(other, otherBit)) {
-            // The branch collapses into its other pair, which the branch
-            // above takes; moved from a block that goes with the edit.
-            const InlinePair<K, V>& p = t.pairChild(other, otherBit);
-            return Change<K, V>::pair(p.hash, p.pair.key, p.pair.value,
-                                      own && kPairMovesFreely<K, V> ? Change<K, V>::kMoveAll : 0, true);
+      if constexpr (!Removes) {
+        __builtin_unreachable();
+      } else {
+        if (!full) {
+          if (n == 1) return Change<K, V>::gone();
+          if (n == 2) {
+            // The other child, read by its fragment bit (the bitmap's other
+            // bit), not searched for by its position.
+            const std::int64_t other = i == 0 ? 1 : 0;
+            const Bitmap otherBit = bitmap & ~bit;
+            if (t.childIsPair(other, otherBit)) {
+              // The branch collapses into its other pair, which the branch
+              // above takes; moved from a block that goes with the edit.
+              const InlinePair<K, V>& p = t.pairChild(other, otherBit);
+              return Change<K, V>::pair(p.hash, p.pair.key, p.pair.value,
+                                        own && kPairMovesFreely<K, V> ? Change<K, V>::kMoveAll : 0, true);
+            }
+            const Map& o = t.subChild(other, otherBit);
+            if (isLeafOrCollision(o)) return Change<K, V>::to(o, true);
           }
-          const Map& o = t.subChild(other, otherBit);
-          if (isLeafOrCollision(o)) return Change<K, V>::to(o, true);
         }
-      }
-      const Bitmap word = (full ? fullBitmap : bitmap) & ~bit;
-      if constexpr (InPlace && kPairMovesFreely<K, V>) {
-        if (own) {
-          eraseChildInPlace(const_cast<Map&>(t), i, Kind::BitmapIndexed, word);
-          return Change<K, V>::done();
+        const Bitmap word = (full ? fullBitmap : bitmap) & ~bit;
+        if constexpr (InPlace && kPairMovesFreely<K, V>) {
+          if (own) {
+            eraseChildInPlace(const_cast<Map&>(t), i, Kind::BitmapIndexed, word);
+            return Change<K, V>::done();
+          }
         }
-      }
-      if (fits) {
-        Map none;
-        auto noPair = [](InlinePair<K, V>*) {};
-        return Change<K, V>::to(editFittingBranch<BranchEdit::Remove>(b, static_cast<std::uint32_t>(bit), false, noPair,
-                                                                      none, tagOf(Kind::BitmapIndexed), word,
-                                                                      static_cast<Map*>(nullptr)),
+        if (fits) {
+          Map none;
+          auto noPair = [](InlinePair<K, V>*) {};
+          return Change<K, V>::to(editFittingBranch<BranchEdit::Remove>(b, static_cast<std::uint32_t>(bit), false,
+                                                                        noPair, none, tagOf(Kind::BitmapIndexed),
+                                                                        word, static_cast<Map*>(nullptr)),
+                                  true);
+        }
+        return Change<K, V>::to(branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), word),
                                 true);
       }
-      return Change<K, V>::to(branchDeleteAt(t, static_cast<std::int64_t>(i), tagOf(Kind::BitmapIndexed), word), true);
     }
     case What::Pair:
-      if (c.shrunk && !full && n == 1 && was != SlotHeld::Absent) return std::move(c);
+      if (Removes && c.shrunk && !full && n == 1 && was != SlotHeld::Absent) return std::move(c);
       break;
     case What::Node:
-      if (c.shrunk && !full && n == 1 && isLeafOrCollision(c.node)) return std::move(c);
+      if (Removes && c.shrunk && !full && n == 1 && isLeafOrCollision(c.node)) return std::move(c);
       if (was == SlotHeld::Node) {
         if (own) {
           const_cast<Map&>(t).mutableSub(static_cast<std::int64_t>(i), bit) = std::move(c.node);
           return Change<K, V>::done();
-        }
-        if (fits) {
-          const auto rank = static_cast<std::size_t>(std::popcount(b->nodeMap() & static_cast<std::uint32_t>(bit - 1)));
-          return Change<K, V>::to(replaceSub(b, rank, c.node));
         }
       }
       break;
@@ -409,7 +473,7 @@ Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHel
   // fragment, inserted or in place of the old one: one new block, into
   // which a branch held once moves its children.
   const bool newIsPair = c.what == What::Pair;
-  auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
+  EmitChangedPair<K, V> emit{c};
   Map none;
   Map& node = newIsPair ? none : c.node;
   const Bitmap nb = bitmap | bit;
@@ -418,15 +482,17 @@ Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHel
   if (fits) {
     Map* owner = own ? &const_cast<Map&>(t) : nullptr;
     const auto f = static_cast<std::uint32_t>(bit);
+    // A persistent climb has one body for the two edits (Either).
+    constexpr bool kEither = !InPlace;
     r = was == SlotHeld::Absent
-            ? editFittingBranch<BranchEdit::Insert>(b, f, newIsPair, emit, node, insertTag, nb, owner)
-            : editFittingBranch<BranchEdit::Replace>(b, f, newIsPair, emit, node, tag, bitmap, owner);
+            ? editFittingBranch<BranchEdit::Insert, InPlace, kEither>(b, f, newIsPair, emit, node, insertTag, nb, owner)
+            : editFittingBranch<BranchEdit::Replace, InPlace, kEither>(b, f, newIsPair, emit, node, tag, bitmap, owner);
   } else if (was == SlotHeld::Absent) {
     // A loose branch (damaged tries only), edited child by child.
     array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
-    r = editLooseBranch<K, V>(t, BranchEdit::Insert, i, newIsPair, emit, node, insertTag, nb);
+    r = changedLooseBranch<K, V>(t, true, i, c, insertTag, nb);
   } else {
-    r = editLooseBranch<K, V>(t, BranchEdit::Replace, i, newIsPair, emit, node, tag, bitmap);
+    r = changedLooseBranch<K, V>(t, false, i, c, tag, bitmap);
   }
   if (own) {
     const_cast<Map&>(t) = std::move(r);
@@ -538,7 +604,8 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     }
     // A pair held once pushed down into a branch of its own (no Leaf, no
     // collapse): the branch's handle put in its place.
-    if (at == SlotHeld::Pair && c.what == What::Node && stillOwn(path[0], path[depth - 1]) && !c.shrunk &&
+    if (at == SlotHeld::Pair && c.what == What::Node && stillOwn(path[0], path[depth - 1]) &&
+        !(Step::kRemoves && c.shrunk) &&
         c.node.node()->tag() != tagOf(Kind::Leaf)) {
       const PathStep<K, V>& l = path[depth - 1];
       pairToSubInPlace(const_cast<Map&>(*l.slot), l.bit, l.slot->kind(), std::move(c.node));
@@ -546,12 +613,14 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     }
     // A pair held once removed from a branch that keeps two children or
     // more: taken out in place.
-    if (at == SlotHeld::Pair && c.what == What::Gone && stillOwn(path[0], path[depth - 1])) {
-      const PathStep<K, V>& l = path[depth - 1];
-      const std::uint32_t bm = static_cast<const Block*>(l.slot->node())->fitBitmap();
-      if (std::popcount(bm) >= 3) {
-        eraseChildInPlace(const_cast<Map&>(*l.slot), 0, Kind::BitmapIndexed, bm & ~l.bit);
-        return Change<K, V>::done();
+    if constexpr (Step::kRemoves) {
+      if (at == SlotHeld::Pair && c.what == What::Gone && stillOwn(path[0], path[depth - 1])) {
+        const PathStep<K, V>& l = path[depth - 1];
+        const std::uint32_t bm = static_cast<const Block*>(l.slot->node())->fitBitmap();
+        if (std::popcount(bm) >= 3) {
+          eraseChildInPlace(const_cast<Map&>(*l.slot), 0, Kind::BitmapIndexed, bm & ~l.bit);
+          return Change<K, V>::done();
+        }
       }
     }
   }
@@ -561,15 +630,23 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
     const PathStep<K, V>& l = path[--depth];
     const auto* b = static_cast<const Block*>(l.slot->node());
     const Bitmap nb = b->fitBitmap() | l.bit;
-    auto emit = [&c](InlinePair<K, V>* dst) { emitPair(dst, c); };
-    Map none;
-    const bool own = InPlace && kPairMovesFreely<K, V> && stillOwn(path[0], l);
-    Map r = editFittingBranch<BranchEdit::Insert>(b, l.bit, true, emit, none,
-                                                  tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed), nb,
-                                                  own ? const_cast<Map*>(l.slot) : nullptr);
-    if (own) {
-      const_cast<Map&>(*l.slot) = std::move(r);
-      return Change<K, V>::done();
+    const std::uint8_t tag = tagOf(nb == fullBitmap ? Kind::Full : Kind::BitmapIndexed);
+    Map r;
+    if constexpr (InPlace) {
+      // A moved map's branch, held once, reshaped with its children moved:
+      // an edit of its own type (EmitNewPair), so that it is made here.
+      EmitNewPair<K, V> emit{c};
+      Map none;
+      const bool own = kPairMovesFreely<K, V> && stillOwn(path[0], l);
+      r = editFittingBranch<BranchEdit::Insert>(b, l.bit, true, emit, none, tag, nb,
+                                                own ? const_cast<Map*>(l.slot) : nullptr);
+      if (own) {
+        const_cast<Map&>(*l.slot) = std::move(r);
+        return Change<K, V>::done();
+      }
+    } else {
+      EmitChangedPair<K, V> emit{c};
+      r = withNewPair(b, l.bit, emit, tag, nb);
     }
     c = Change<K, V>::to(std::move(r));
     at = SlotHeld::Node;
@@ -596,7 +673,7 @@ Change<K, V> runUpdate(const HashMap<K, V>& root, Hash h, Shift s, Step& step) {
       c.node = std::move(r);
     }
     --depth;
-    c = applyTo<InPlace>(path[0], path[depth], at, std::move(c));
+    c = applyTo<InPlace, Step::kRemoves>(path[0], path[depth], at, std::move(c));
     at = SlotHeld::Node;
   }
   return c;
