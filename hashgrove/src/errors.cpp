@@ -75,4 +75,10 @@ namespace hashgrove::internal::detail {
 
 void throwEqualHashes() { throw std::invalid_argument("hashgrove::internal::two: equal hashes"); }
 
+void throwNoFragmentApart() {
+  throw std::invalid_argument(
+      "hashgrove: two keys of different hashes meet where their hashes' fragments no longer differ "
+      "(a damaged trie: a pair held where its hash does not lead)");
+}
+
 }  // namespace hashgrove::internal::detail

@@ -4,6 +4,7 @@
 
 #include <hashgrove/internal.hpp>
 
+#include "depth_check.hpp"
 #include "test_key.hpp"
 
 namespace hashgrove::internal {
@@ -222,6 +223,42 @@ TEST(Insertion, TheLastChildOfALooseFullBranchMakesItFit) {
   check(insert(key(31), 7, given));
   check(insert(key(31), 7, loose()));
   EXPECT_EQ(given.childCount(), 31);
+}
+
+// A pair held where its own hash does not lead (a damaged trie: hash 1 under
+// fragment 0) meets a key whose hash differs from it only in that fragment:
+// no later fragment pushes the two apart. Inserting, the union and `two`
+// each throw std::invalid_argument and leave the map given as it was. In a
+// forked child with a watchdog: such a search for a differing fragment
+// never ends.
+TEST(Insertion, PairsWhoseHashesDifferOnlyAboveTheirShiftAreRejected) {
+  const std::string report = depth_check::isolated(
+      depth_check::Stack::Default, depth_check::watched(20, []() -> std::string {
+        auto misplaced = [] { return BitmapIndexed<Key, int>(0b1, array::singleton(singleton(key(1, 1), 1))); };
+        auto bucketMisplaced = [] {
+          return BitmapIndexed<Key, int>(0b1, array::singleton(insert(key(2, 1), 2, singleton(key(1, 1), 1))));
+        };
+        auto rejects = [](const char* name, auto&& run) -> std::string {
+          try {
+            run();
+          } catch (const std::invalid_argument&) {
+            return "";
+          }
+          return std::string(name) + ": no error; ";
+        };
+        std::string out;
+        const Map given = misplaced();
+        out += rejects("persistent insert", [&] { (void)insert(key(9, 0), 9, given); });
+        out += rejects("moved insert", [&] { (void)insert(key(9, 0), 9, misplaced()); });
+        out += rejects("union, the damaged map first", [&] { (void)union_(given, singleton(key(9, 0), 9)); });
+        out += rejects("union, the damaged map second", [&] { (void)union_(singleton(key(9, 0), 9), given); });
+        out += rejects("a bucket's hash", [&] { (void)insert(key(9, 0), 9, bucketMisplaced()); });
+        out += rejects("two at shift 5", [&] { (void)two<Key, int>(5, 0, key(9, 0), 9, 1, singleton(key(1, 1), 1)); });
+        if (size(given) != 1 || given.kind() != Kind::BitmapIndexed || given.childCount() != 1)
+          out += "the map given changed; ";
+        return out;
+      }));
+  EXPECT_EQ(report, "");
 }
 
 TEST(Insertion, TwoRejectsEqualHashes) {

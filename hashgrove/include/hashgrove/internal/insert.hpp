@@ -60,8 +60,7 @@ HashMap<K, V> two(Shift s, Hash h1, const std::type_identity_t<K>& k1, std::type
   if (t2.kind() == Kind::Leaf) return detail::twoPairs<K, V>(s, h1, k1, x1, h2, t2.leaf());
   using Block = detail::BranchBlock<K, V>;
   using Pair = detail::InlinePair<K, V>;
-  Shift d = s;
-  while (index(h1, d) == index(h2, d)) d = nextShift(d);
+  const Shift d = splitShift(h1, h2, s);
   // The new pair and t2's handle.
   const Bitmap b = mask(h1, d) | mask(h2, d);
   Block* blk =
@@ -84,8 +83,7 @@ template <class K, class V>
 HashMap<K, V> twoPairs(Shift s, Hash h1, const K& k1, const basis::Lazy<V>& x1, Hash h2, const L<K, V>& p2) {
   using Block = BranchBlock<K, V>;
   using Pair = InlinePair<K, V>;
-  Shift d = s;
-  while (index(h1, d) == index(h2, d)) d = nextShift(d);
+  const Shift d = splitShift(h1, h2, s);
   const Bitmap b = mask(h1, d) | mask(h2, d);
   // Two pairs and no handle, in fragment order; the new pair is built
   // first, so that a copy of p2 that throws leaves nothing behind.

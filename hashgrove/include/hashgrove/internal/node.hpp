@@ -875,6 +875,24 @@ constexpr Bitmap mask(Hash h, Shift s) noexcept { return Bitmap{1} << index(h, s
 constexpr std::int64_t sparseIndex(Bitmap b, Bitmap m) noexcept { return std::popcount(b & (m - 1)); }
 constexpr Shift nextShift(Shift s) noexcept { return s + bitsPerSubkey; }
 
+namespace detail {
+// The error of two keys of different hashes met where none of their
+// fragments from the node's shift on differ (std::invalid_argument), built
+// in libhashgrove.
+[[noreturn]] void throwNoFragmentApart();
+}  // namespace detail
+
+// The first shift from s at which the fragments of h1 and h2 differ, where
+// two pairs of different hashes meeting at shift s are pushed apart. O(1).
+// Throws std::invalid_argument when they differ in no fragment from s on:
+// the hashes then differ only above s, and a pair that sits where its own
+// hash does not lead is found only in a damaged trie.
+inline Shift splitShift(Hash h1, Hash h2, Shift s) {
+  const Hash apart = s < 64 ? (h1 ^ h2) >> s : 0;
+  if (apart == 0) [[unlikely]] detail::throwNoFragmentApart();
+  return s + static_cast<Shift>(std::countr_zero(apart)) / bitsPerSubkey * bitsPerSubkey;
+}
+
 // ---------------------------------------------------------------------------
 // Node builders
 

@@ -291,8 +291,7 @@ class UnionWalk {
   // two-child filler.
   template <class Emit1, class Emit2>
   Map branchTwoHashes(Shift s, Hash h1, Hash h2, Emit1&& emit1, Emit2&& emit2) {
-    Shift d = s;
-    while (mask(h1, d) == mask(h2, d)) d = nextShift(d);
+    Shift d = splitShift(h1, h2, s);
     const Bitmap m1 = mask(h1, d);
     const Bitmap m2 = mask(h2, d);
     auto two = fillBranch<K, V>(2, m1 | m2);
@@ -357,8 +356,7 @@ class UnionWalk {
   // hashes: one-child branches while their fragments agree, then the two
   // ordered by fragment.
   Map twoPairs(Shift s, const Met& a, const Met& b) {
-    Shift d = s;
-    while (mask(a.hash, d) == mask(b.hash, d)) d = nextShift(d);
+    Shift d = splitShift(a.hash, b.hash, s);
     const Bitmap m1 = mask(a.hash, d);
     const Bitmap m2 = mask(b.hash, d);
     Map node;
