@@ -70,8 +70,9 @@
 // alone (basis's show_core, read_core, semigroup_core, hashable_core,
 // nfdata_core, binary_core, lift_core and generic_core headers): with this
 // header only, a text prints, parses, combines, hashes, encodes, lifts and
-// answers the one-layer generic operations. The instances of the standard
-// and basis types over texts (a std::vector<ShortText>'s text form, a
+// answers the one-layer generic operations, and a std::vector<ShortText>
+// prints, parses, encodes and decodes as a list. The other instances of the
+// standard and basis types over texts (an optional text's text form, a
 // pair's hash, gmapM in one of basis's monads, ...) are in each interface's
 // own header (basis/show.hpp, read.hpp, semigroup.hpp, hashable.hpp,
 // nfdata.hpp, binary.hpp, lift.hpp, generic.hpp) or basis/basis.hpp.

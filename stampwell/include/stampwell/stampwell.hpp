@@ -81,13 +81,14 @@
 // basis::Read<UUID>::readsPrec(d, s), basis::hash(u),
 // basis::hashWithSalt(s, u), basis::binary::encode(u) and decode<UUID>(b),
 // basis::rnf(u) (and of a basis::Lazy<UUID>), basis::lift(u),
-// basis::generic::toConstr(u), dataTypeOf(u), gmapT, gmapQ. The instances
-// of the standard and basis types over UUIDs are in each interface's own
-// header (or basis/basis.hpp, which has them all): the text form of a
-// std::vector<UUID> or std::optional<UUID> needs basis/show.hpp, parsing
-// one basis/read.hpp, their binary form basis/binary.hpp, their hash
-// basis/hashable.hpp, their deep evaluation basis/nfdata.hpp, their
-// expression basis/lift.hpp, and gmapM in one of basis's monads
-// basis/generic.hpp.
+// basis::generic::toConstr(u), dataTypeOf(u), gmapT, gmapQ; a
+// std::vector<UUID> (or of records) prints, parses, encodes and decodes as a
+// list with this header too. The other instances of the standard and basis
+// types over UUIDs are in each interface's own header (or basis/basis.hpp,
+// which has them all): the text form of a std::optional<UUID> needs
+// basis/show.hpp, parsing one basis/read.hpp, its binary form
+// basis/binary.hpp, a container's hash basis/hashable.hpp, its deep
+// evaluation basis/nfdata.hpp, its expression basis/lift.hpp, and gmapM in
+// one of basis's monads basis/generic.hpp.
 
 #include "stampwell/internal.hpp"
