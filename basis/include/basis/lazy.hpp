@@ -219,6 +219,17 @@ class LazyCell : public CellCore {
     return nullptr;
 #endif
   }
+  // Frees `cell`, made as C, after `each(cell)` has destroyed what C holds
+  // beyond what freeBlock destroys, and goes on the same way with each next
+  // cell of C that takeNext finds: the free of every cell kind.
+  template <class C, class Each>
+  [[gnu::always_inline]] static void freeChain(C* cell, Each each) noexcept {
+    ref_detail::PendingFree* below = ref_detail::drain.top;
+    do {
+      each(cell);
+      freeBlock(cell);
+    } while ((cell = takeNext<C>(below)) != nullptr);
+  }
   // Destroys what the run stored: the value once Done, the error once
   // Failed. A run a fork left unfinished in a child leaves what it made
   // forgotten, not destroyed.
@@ -319,12 +330,9 @@ class LazyCellOf final : public LazyCell<T> {
 
  private:
   void destroySelf() noexcept override {
-    LazyCellOf* cell = this;
-    ref_detail::PendingFree* below = ref_detail::drain.top;
-    do {
+    LazyCell<T>::freeChain(this, [](LazyCellOf* cell) {
       if (cell->computationHeld_) cell->f_.~F();
-      LazyCell<T>::freeBlock(cell);
-    } while ((cell = LazyCell<T>::template takeNext<LazyCellOf>(below)) != nullptr);
+    });
   }
   T compute() override {
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
@@ -361,11 +369,7 @@ class KnownCell : public LazyCell<T> {
   // A type derived from KnownCell overrides this again (a list's ring:
   // `delete this`).
   void destroySelf() noexcept override {
-    KnownCell* cell = this;
-    ref_detail::PendingFree* below = ref_detail::drain.top;
-    do {
-      LazyCell<T>::freeBlock(cell);
-    } while ((cell = LazyCell<T>::template takeNext<KnownCell>(below)) != nullptr);
+    LazyCell<T>::freeChain(this, [](KnownCell*) {});
   }
 
  private:
