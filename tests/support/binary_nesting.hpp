@@ -7,28 +7,39 @@
 #include <basis/binary.hpp>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace binary_nesting {
 
+// The checks of one round trip, on what the templates below found: made
+// once, not once per nesting type. An empty encoding has nothing to cut
+// short: `cutShortFails` holds for it.
+inline void expectDecodedBack(const char* type, const std::string& bytes, bool ok, const std::string& message,
+                              bool equal, std::size_t consumed, const basis::binary::Rest& remaining,
+                              bool cutShortFails) {
+  ASSERT_TRUE(ok) << type << ": " << message;
+  EXPECT_TRUE(equal) << type;
+  EXPECT_EQ(consumed, bytes.size()) << type;
+  EXPECT_EQ(remaining, "tail") << type;
+  EXPECT_TRUE(cutShortFails) << type;
+}
+
 template <class N>
 void expectRoundTrip(const N& value) {
   static_assert(basis::binary::BinaryType<N>);
   const std::string bytes = basis::binary::encode(value);
   const auto back = basis::binary::decode<N>(bytes + "tail");
-  ASSERT_TRUE(back.ok()) << typeid(N).name() << ": " << back.message;
-  EXPECT_TRUE(*back.value == value) << typeid(N).name();
-  EXPECT_EQ(back.consumed, bytes.size()) << typeid(N).name();
-  EXPECT_EQ(back.remaining, "tail") << typeid(N).name();
-  if (!bytes.empty()) {
-    EXPECT_FALSE(basis::binary::decode<N>(std::string_view(bytes).substr(0, bytes.size() - 1)).ok())
-        << typeid(N).name();
-  }
+  const bool cutShortFails =
+      bytes.empty() || !basis::binary::decode<N>(std::string_view(bytes).substr(0, bytes.size() - 1)).ok();
+  expectDecodedBack(typeid(N).name(), bytes, back.ok(), back.message, back.ok() && *back.value == value,
+                    back.consumed, back.remaining, cutShortFails);
 }
 
 // `samples` holds at least two distinct elements, ordered by `<`.
