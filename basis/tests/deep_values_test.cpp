@@ -150,17 +150,17 @@ struct MapTrees {
 };
 
 // A test per operation of each type, so that the operations run side by side.
-class DeepValues : public testing::TestWithParam<depth_check::Case> {};
+class DeepValues : public testing::TestWithParam<depth_check::Row> {};
 
-TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack(GetParam()), ""); }
 
-INSTANTIATE_TEST_SUITE_P(ListNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<ListTrees>()),
+INSTANTIATE_TEST_SUITE_P(ListNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::rows<ListTrees>()),
                          depth_check::CaseName());
-INSTANTIATE_TEST_SUITE_P(VectorNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<VectorTrees>()),
+INSTANTIATE_TEST_SUITE_P(VectorNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::rows<VectorTrees>()),
                          depth_check::CaseName());
-INSTANTIATE_TEST_SUITE_P(SequenceNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<SeqTrees>()),
+INSTANTIATE_TEST_SUITE_P(SequenceNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::rows<SeqTrees>()),
                          depth_check::CaseName());
-INSTANTIATE_TEST_SUITE_P(OrderedMapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::cases<MapTrees>()),
+INSTANTIATE_TEST_SUITE_P(OrderedMapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::rows<MapTrees>()),
                          depth_check::CaseName());
 
 }  // namespace

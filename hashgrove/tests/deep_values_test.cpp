@@ -142,13 +142,13 @@ struct SetNodes {
 };
 
 // A test per operation of each type, so that the operations run side by side.
-class DeepValues : public testing::TestWithParam<depth_check::Case> {};
+class DeepValues : public testing::TestWithParam<depth_check::Row> {};
 
-TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack(GetParam()), ""); }
 
-INSTANTIATE_TEST_SUITE_P(MapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::cases<MapTrees>()),
+INSTANTIATE_TEST_SUITE_P(MapNestedInItsValues, DeepValues, testing::ValuesIn(deep_values::rows<MapTrees>()),
                          depth_check::CaseName());
-INSTANTIATE_TEST_SUITE_P(SetNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::cases<SetNodes>()),
+INSTANTIATE_TEST_SUITE_P(SetNestedInItsElements, DeepValues, testing::ValuesIn(deep_values::rows<SetNodes>()),
                          depth_check::CaseName());
 
 }  // namespace

@@ -78,11 +78,11 @@ struct MapLayers {
 };
 
 // A test per operation, so that the operations run side by side.
-class DeepValues : public testing::TestWithParam<depth_check::Case> {};
+class DeepValues : public testing::TestWithParam<depth_check::Row> {};
 
-TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack({GetParam()}), ""); }
+TEST_P(DeepValues, WalksAtAnyDepth) { EXPECT_EQ(depth_check::failuresOnEveryStack(GetParam()), ""); }
 
-INSTANTIATE_TEST_SUITE_P(FixOfMapLayers, DeepValues, testing::ValuesIn(deep_values::cases<MapLayers>()),
+INSTANTIATE_TEST_SUITE_P(FixOfMapLayers, DeepValues, testing::ValuesIn(deep_values::rows<MapLayers>()),
                          depth_check::CaseName());
 
 // A spine of `depth` nodes, each with a leaf on the left and the rest on the

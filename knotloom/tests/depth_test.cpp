@@ -311,18 +311,30 @@ std::vector<Case> freeings(std::int64_t depth) {
   };
 }
 
-TEST(Depth, DeepComputationsWorkOnEveryStack) {
-  for (Stack stack : {Stack::Default, Stack::Small}) {
-    for (const Deep& deep : deeps()) {
-      const std::string where = std::string(deep.name) + " on the " + depth_check::name(stack);
-      const std::int64_t depth = depthOn(stack, deep);
-      EXPECT_EQ(depth_check::isolated(stack, [&deep, depth] { return givesItsDepth(deep, depth); }), "") << where;
-      EXPECT_EQ(depth_check::isolated(stack, [&deep] { return passesTheBottomsException(deep); }), "")
-          << "exception: " << where;
-      EXPECT_EQ(depth_check::isolated(stack, [&deep] { return throwsNonTerminationOnItsOwnDemand(deep); }), "")
-          << "NonTermination: " << where;
-    }
+// A report with what it is about in front, when there is one.
+std::string about(const char* what, const std::string& report) {
+  return report.empty() ? report : what + report;
+}
+
+// Each deep computation's three checks on `stack`, as cases named after the
+// computation: it gives its depth, passes its bottom's exception on, and
+// throws NonTermination on its own demand.
+std::vector<Case> computations(Stack stack) {
+  std::vector<Case> out;
+  for (const Deep& deep : deeps()) {
+    const std::int64_t depth = depthOn(stack, deep);
+    out.push_back({deep.name, [&deep, depth] { return givesItsDepth(deep, depth); }});
+    out.push_back({deep.name, [&deep] { return about("exception: ", passesTheBottomsException(deep)); }});
+    out.push_back(
+        {deep.name, [&deep] { return about("NonTermination: ", throwsNonTerminationOnItsOwnDemand(deep)); }});
   }
+  return out;
+}
+
+TEST(Depth, DeepComputationsWorkOnEveryStack) {
+  EXPECT_EQ(depth_check::failuresOn(Stack::Default, computations(Stack::Default)) +
+                depth_check::failuresOn(Stack::Small, computations(Stack::Small)),
+            "");
 }
 
 TEST(Depth, DeepValuesAreFreedOnEveryStack) {

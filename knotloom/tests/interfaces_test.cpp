@@ -279,8 +279,16 @@ RC_GTEST_PROP(TextForm, ShowThenReadIsTheIdentityOnLists, (const std::vector<std
   RC_ASSERT(basis::read<Mu<L>>(basis::show(m)) == std::optional<Mu<L>>(m));
 }
 
+// The layers of a deep value printed, and of a deep text read back. The
+// printer and the reader keep their layers on the heap (with stack segments
+// refused, a million layers print and read on the main thread): the plain
+// build proves the depth; under the sanitizers, whose runs are ten times
+// slower, the same walks go a tenth as deep, looking for memory errors.
+constexpr int kDeepPrint = depth_check::kSanitized ? 100'000 : 1'000'000;
+constexpr int kDeepRead = kDeepPrint / 10;
+
 TEST(TextForm, PrintsAMillionLayersWithoutOverflowingTheStack) {
-  const int n = 1'000'000;
+  const int n = kDeepPrint;
   const std::string text = basis::show(nat(n));
   EXPECT_EQ(text.size(), 13u * n + 11u);
   EXPECT_EQ(text.substr(0, 17), "Fix (Just (Fix (J");
@@ -289,17 +297,17 @@ TEST(TextForm, PrintsAMillionLayersWithoutOverflowingTheStack) {
 
 TEST(TextForm, DeepTextsReadBackAndHostileNestingYieldsNoParse) {
   std::string opened;
-  for (int i = 0; i < 100'000; ++i) opened += "Fix (Just (";
+  for (int i = 0; i < kDeepRead; ++i) opened += "Fix (Just (";
   opened += "Fix Nothing";
-  const std::string deep = opened + std::string(200'000, ')');
-  EXPECT_EQ(basis::read<Nat>(deep), nat(100'000));
+  const std::string deep = opened + std::string(2 * kDeepRead, ')');
+  EXPECT_EQ(basis::read<Nat>(deep), nat(kDeepRead));
   // The same text with one closing bracket missing, or never closed.
   EXPECT_FALSE(basis::read<Nat>(deep.substr(0, deep.size() - 1)).has_value());
   EXPECT_FALSE(basis::read<Nat>(opened).has_value());
   // Brackets that hold no layer, around a Fix and inside one.
-  EXPECT_FALSE(basis::read<Nat>(std::string(100'000, '(')).has_value());
-  EXPECT_FALSE(basis::read<Nat>(std::string(100'000, '(') + "Fix Nothing" + std::string(100'000, ')')).has_value());
-  EXPECT_FALSE(basis::read<Nat>("Fix (Just " + std::string(100'000, '(') + "Fix Nothing" + std::string(100'001, ')'))
+  EXPECT_FALSE(basis::read<Nat>(std::string(kDeepRead, '(')).has_value());
+  EXPECT_FALSE(basis::read<Nat>(std::string(kDeepRead, '(') + "Fix Nothing" + std::string(kDeepRead, ')')).has_value());
+  EXPECT_FALSE(basis::read<Nat>("Fix (Just " + std::string(kDeepRead, '(') + "Fix Nothing" + std::string(kDeepRead + 1, ')'))
                    .has_value());
 }
 

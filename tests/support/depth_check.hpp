@@ -155,15 +155,35 @@ struct CaseName {
   }
 };
 
+// A row of a table that runs on both stacks: its check on the default stack
+// and its check on the 256 KiB thread, which run one after the other in one
+// forked child (failuresOnEveryStack), so that the second may read values
+// the first built there.
+struct Row {
+  const char* name;
+  Check onDefault;
+  Check onSmall;
+};
+
+// A row prints as its name (in a test parameterised by rows).
+inline void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
 namespace detail {
-// Runs cases[first..] in one forked child on `stack`, each on a thread of its
-// own on the small stack, and adds to `reports` a report per case the child
-// finished. Returns the index of the case that ended the child, with its end
-// in `report`, or cases.size() when the child ran them all. The child writes
-// "<index> <length>\n<report>" per case, so that the parent knows which case
-// was running when the child ended.
-inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::size_t first,
-                           std::vector<std::string>& reports, std::string& report) {
+// A check to run and the stack it runs on.
+struct Run {
+  Stack stack;
+  const char* name;
+  Check check;
+};
+
+// Runs runs[first..] in one forked child, each on its stack (a run on the
+// small stack on a thread of its own), and sets reports[i] for each run i the
+// child finished. Returns the index of the run that ended the child, with its
+// end in `report`, or runs.size() when the child ran them all. The child
+// writes "<index> <length>\n<report>" per run, so that the parent knows which
+// run was going when the child ended.
+inline std::size_t runFrom(const std::vector<Run>& runs, std::size_t first, std::vector<std::string>& reports,
+                           std::string& report) {
   int fds[2];
   if (pipe(fds) != 0) {
     report = "pipe failed";
@@ -180,9 +200,9 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
   if (pid == 0) {
     close(fds[0]);
     bool failed = false;
-    for (std::size_t i = first; i < cases.size(); ++i) {
+    for (std::size_t i = first; i < runs.size(); ++i) {
       writeAll(fds[1], std::to_string(i) + "\n");
-      const std::string r = stack == Stack::Default ? runGuarded(cases[i].check) : onSmallStack(cases[i].check);
+      const std::string r = runs[i].stack == Stack::Default ? runGuarded(runs[i].check) : onSmallStack(runs[i].check);
       alarm(0);  // a case's watchdog watches that case alone
       writeAll(fds[1], std::to_string(r.size()) + "\n" + r);
       failed = failed || !r.empty();
@@ -195,7 +215,7 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  // Each finished case: its index line, its length line, its report.
+  // Each finished run: its index line, its length line, its report.
   std::size_t at = 0;
   std::size_t running = first;
   while (at < out.size()) {
@@ -212,9 +232,32 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
     at = lengthEnd + 1 + length;
     ++running;
   }
-  if (running == cases.size()) return running;
+  if (running == runs.size()) return running;
   report = endOf(status) + (WIFSIGNALED(status) ? "" : " before it finished");
   return running;
+}
+
+// Every run in turn; what failed, a line per run ("" when every run held).
+// The runs go one after another in one forked child: a child builds its deep
+// values where it uses them, and memory it freed serves the next run without
+// being faulted in again. A run that ends its child is named with the
+// signal, and the runs after it go on in a new child.
+inline std::string failuresOf(const std::vector<Run>& runs) {
+  std::vector<std::string> reports(runs.size());
+  std::size_t next = 0;
+  while (next < runs.size()) {
+    std::string ended;
+    const std::size_t stopped = runFrom(runs, next, reports, ended);
+    if (stopped < runs.size()) reports[stopped] = ended;
+    next = stopped + 1;
+  }
+  std::string failures;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!reports[i].empty()) {
+      failures += std::string(runs[i].name) + " on the " + name(runs[i].stack) + ": " + reports[i] + "\n";
+    }
+  }
+  return failures;
 }
 }  // namespace detail
 
@@ -225,24 +268,26 @@ inline std::size_t runFrom(Stack stack, const std::vector<Case>& cases, std::siz
 // in again. A case that ends its child is named with the signal, and the
 // cases after it run in a new child.
 inline std::string failuresOn(Stack stack, const std::vector<Case>& cases) {
-  std::vector<std::string> reports(cases.size());
-  std::size_t next = 0;
-  while (next < cases.size()) {
-    std::string ended;
-    const std::size_t stopped = detail::runFrom(stack, cases, next, reports, ended);
-    if (stopped < cases.size()) reports[stopped] = ended;
-    next = stopped + 1;
-  }
-  std::string failures;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    if (!reports[i].empty()) failures += std::string(cases[i].name) + " on the " + name(stack) + ": " + reports[i] + "\n";
-  }
-  return failures;
+  std::vector<detail::Run> runs;
+  for (const Case& c : cases) runs.push_back({stack, c.name, c.check});
+  return detail::failuresOf(runs);
 }
 
-// failuresOn each stack, the default stack's first.
+// The cases on each stack, the default stack's first, all in one child as
+// failuresOn runs them: what failed, a line per case and stack.
 inline std::string failuresOnEveryStack(const std::vector<Case>& cases) {
-  return failuresOn(Stack::Default, cases) + failuresOn(Stack::Small, cases);
+  std::vector<detail::Run> runs;
+  for (Stack stack : {Stack::Default, Stack::Small}) {
+    for (const Case& c : cases) runs.push_back({stack, c.name, c.check});
+  }
+  return detail::failuresOf(runs);
+}
+
+// A row on each stack, the default stack's check first, in one child: what
+// failed, a line per stack. When the first check ends its child, the second
+// runs in a new one (and builds again what it reads).
+inline std::string failuresOnEveryStack(const Row& row) {
+  return detail::failuresOf({{Stack::Default, row.name, row.onDefault}, {Stack::Small, row.name, row.onSmall}});
 }
 
 // What a check reports for a value: empty when `got` is `want`.
