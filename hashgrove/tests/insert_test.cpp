@@ -238,22 +238,24 @@ TEST(Insertion, PairsWhoseHashesDifferOnlyAboveTheirShiftAreRejected) {
         auto bucketMisplaced = [] {
           return BitmapIndexed<Key, int>(0b1, array::singleton(insert(key(2, 1), 2, singleton(key(1, 1), 1))));
         };
-        auto rejects = [](const char* name, auto&& run) -> std::string {
+        std::string out;
+        // Notes `name` unless `run` throws std::invalid_argument.
+        auto rejects = [&out](const char* name, auto&& run) {
           try {
             run();
           } catch (const std::invalid_argument&) {
-            return "";
+            return;
           }
-          return std::string(name) + ": no error; ";
+          out += name;
+          out += ": no error; ";
         };
-        std::string out;
         const Map given = misplaced();
-        out += rejects("persistent insert", [&] { (void)insert(key(9, 0), 9, given); });
-        out += rejects("moved insert", [&] { (void)insert(key(9, 0), 9, misplaced()); });
-        out += rejects("union, the damaged map first", [&] { (void)union_(given, singleton(key(9, 0), 9)); });
-        out += rejects("union, the damaged map second", [&] { (void)union_(singleton(key(9, 0), 9), given); });
-        out += rejects("a bucket's hash", [&] { (void)insert(key(9, 0), 9, bucketMisplaced()); });
-        out += rejects("two at shift 5", [&] { (void)two<Key, int>(5, 0, key(9, 0), 9, 1, singleton(key(1, 1), 1)); });
+        rejects("persistent insert", [&] { (void)insert(key(9, 0), 9, given); });
+        rejects("moved insert", [&] { (void)insert(key(9, 0), 9, misplaced()); });
+        rejects("union, the damaged map first", [&] { (void)union_(given, singleton(key(9, 0), 9)); });
+        rejects("union, the damaged map second", [&] { (void)union_(singleton(key(9, 0), 9), given); });
+        rejects("a bucket's hash", [&] { (void)insert(key(9, 0), 9, bucketMisplaced()); });
+        rejects("two at shift 5", [&] { (void)two<Key, int>(5, 0, key(9, 0), 9, 1, singleton(key(1, 1), 1)); });
         if (size(given) != 1 || given.kind() != Kind::BitmapIndexed || given.childCount() != 1)
           out += "the map given changed; ";
         return out;
