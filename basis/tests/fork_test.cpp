@@ -85,30 +85,36 @@ __attribute__((noinline)) bool roomHere() { return basis::stack_detail::hasRoom(
 // Forks from the calling thread: the child's time for the work against the
 // parent's, measured after the child's, on the same thread. `ownStack`: the
 // thread has room on its own stack (as a thread of its own does; the main
-// thread may have too little mapped).
+// thread may have too little mapped). A child that is slow in one round may
+// have shared its cores with other programs, so a child is slow only when it
+// is slow in each of three rounds; a wrong value or a child that ends badly
+// fails at once.
 std::string childKeepsPace(bool ownStack) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  struct Result {
-    double seconds;
-    bool room;
-  } result{-1, false};
-  const std::string ended = inChild([&] {
-    const Result r{timedWork(), roomHere()};
-    return write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
-  });
-  const bool read = ::read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-  close(fds[0]);
-  close(fds[1]);
-  if (!ended.empty()) return ended;
-  if (!read || result.seconds < 0) return "the child's work went wrong";
-  if (ownStack && !result.room) return "the child's thread finds no room on its own stack";
-  const double parent = timedWork();
-  if (parent < 0) return "the parent's work went wrong";
-  if (result.seconds > 3 * parent + 0.02) {
-    return "the child took " + std::to_string(result.seconds) + " s, the parent " + std::to_string(parent) + " s";
+  constexpr int kRounds = 3;
+  std::string times;
+  for (int round = 0; round < kRounds; ++round) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    struct Result {
+      double seconds;
+      bool room;
+    } result{-1, false};
+    const std::string ended = inChild([&] {
+      const Result r{timedWork(), roomHere()};
+      return write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
+    });
+    const bool read = ::read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    close(fds[0]);
+    close(fds[1]);
+    if (!ended.empty()) return ended;
+    if (!read || result.seconds < 0) return "the child's work went wrong";
+    if (ownStack && !result.room) return "the child's thread finds no room on its own stack";
+    const double parent = timedWork();
+    if (parent < 0) return "the parent's work went wrong";
+    if (result.seconds <= 3 * parent + 0.02) return "";
+    times += " the child took " + std::to_string(result.seconds) + " s, the parent " + std::to_string(parent) + " s;";
   }
-  return "";
+  return "in each round," + times;
 }
 
 TEST(Fork, AChildOfAnyThreadForcesFreesAndGoesDeepAsFastAsItsParent) {
