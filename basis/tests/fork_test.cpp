@@ -220,11 +220,13 @@ void* switchUntilStopped(void* stop) {
 // its run and the naming of that thread as its owner: Running, with no owner.
 class ClaimedButUnnamed final : public basis::detail::LazyCell<Int> {
  public:
-  ClaimedButUnnamed() { state_.store(State::Running); }
+  ClaimedButUnnamed() : LazyCell(&kOps) { state_.store(State::Running); }
 
  private:
-  Int compute() override { return 42; }
-  void dropComputation() noexcept override {}
+  static Int compute(LazyCell*) { return 42; }
+  static void dropComputation(LazyCell*) noexcept {}
+  static void free(LazyCell* cell) noexcept { delete static_cast<ClaimedButUnnamed*>(cell); }
+  static constexpr Ops kOps{&compute, &dropComputation, &free};
 };
 
 TEST(Fork, ARunClaimedButNotYetNamedAtTheForkIsComputedByTheChildsForce) {

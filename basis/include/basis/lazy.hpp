@@ -19,7 +19,6 @@
 #include <new>
 #include <optional>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "basis/error.hpp"
@@ -134,14 +133,28 @@ inline ForcingThread currentForcingThread() noexcept {
   return registerForcingThread();
 }
 
+// A cell of value type T. What differs from one kind of cell to another
+// (what it computes, what it holds, how it is freed) is a constant table of
+// three functions, the kind's Ops, whose address the cell keeps: a kind of
+// cell costs its program those functions and the table, with no type
+// information and no virtual destructors to emit.
 template <class T>
 class LazyCell : public CellCore {
  public:
-  virtual ~LazyCell() { destroyResult(); }
+  // What a kind of cell does.
+  struct Ops {
+    // Runs the computation and returns its value; may throw.
+    T (*compute)(LazyCell* cell);
+    // Destroys the computation, whose run has ended.
+    void (*dropComputation)(LazyCell* cell) noexcept;
+    // Frees the cell, whose count reached zero.
+    void (*free)(LazyCell* cell) noexcept;
+  };
+
   // The free of every cell of value type T, whatever computes it: one free
   // record for them all, and a cell dropped as a LazyCell<T> is freed by it
   // without a read of its record.
-  static void destroy(LazyCell* cell) noexcept { cell->destroySelf(); }
+  static void destroy(LazyCell* cell) noexcept { cell->ops_->free(cell); }
   static constexpr bool kFreesEveryDerived = true;
 
   const T& force() {
@@ -152,25 +165,22 @@ class LazyCell : public CellCore {
   bool isDone() const noexcept { return state_.load(AtomicOrder::acquire) == State::Done; }
 
  protected:
-  LazyCell() noexcept {}
+  explicit LazyCell(const Ops* ops) noexcept : ops_(ops) {}
   // A cell whose value is known when it is made: Done, nothing to compute.
   struct Known {};
-  LazyCell(Known, T value) {
+  LazyCell(const Ops* ops, Known, T value) : ops_(ops) {
     ::new (static_cast<void*>(__builtin_addressof(value_))) T(std::move(value));
     state_.store(State::Done, AtomicOrder::relaxed);
   }
+  // Not virtual: a cell is freed by its Ops, which know its type. A kind
+  // of cell whose free is `delete` destroys the result here.
+  ~LazyCell() { destroyResult(); }
 
-  virtual T compute() = 0;
-  virtual void dropComputation() noexcept = 0;
-  // Frees the cell once its count reached zero: by its virtual destructor,
-  // unless the cell's own type frees it more cheaply (freeBlock); a type
-  // derived from one that does overrides it again.
-  virtual void destroySelf() noexcept { delete this; }
   // Destroys the result and frees the block of `cell`, made as C, whose own
-  // members the caller has destroyed: the destructors' work without their
-  // writes of the virtual table's address (nothing calls a dead cell).
+  // members the caller has destroyed: the destructors' work in the free's
+  // own frame.
   template <class C>
-  static void freeBlock(C* cell) noexcept {
+  [[gnu::always_inline]] static void freeBlock(C* cell) noexcept {
     cell->destroyResult();
     void* block = static_cast<void*>(cell);
 #if defined(__cpp_sized_deallocation)
@@ -191,14 +201,14 @@ class LazyCell : public CellCore {
   // object the drain would take next (the room's top), when it was pushed
   // during that free (above `below`, the room's top when the free began)
   // and is a cell of this value type (this type's free function) made as C
-  // (its exact type). It is taken off the room and `below` becomes the new
-  // top; else null, and the drain takes what is there. So a chain of cells
-  // of one type, each holding the next, is freed link after link in one
-  // frame, in the drain's order, with no pop, no call through the free
-  // record and no virtual call per link; the stack stays one free deep.
+  // (its Ops are `ops`, C's own). It is taken off the room and `below`
+  // becomes the new top; else null, and the drain takes what is there. So a
+  // chain of cells of one type, each holding the next, is freed link after
+  // link in one frame, in the drain's order, with no pop and no call
+  // through the free record or the Ops per link; the stack stays one free
+  // deep.
   template <class C>
-  [[gnu::always_inline]] static C* takeNext(ref_detail::PendingFree*& below) noexcept {
-#if defined(__cpp_rtti) || defined(__GXX_RTTI)
+  [[gnu::always_inline]] static C* takeNext(ref_detail::PendingFree*& below, const Ops* ops) noexcept {
     ref_detail::Drain& d = ref_detail::drain;
     ref_detail::PendingFree* top = d.top;
     // Nothing pushed; or no free runs on the thread (both null), or the room
@@ -208,27 +218,24 @@ class LazyCell : public CellCore {
     if (top->free != &ref_detail::freeCounted<LazyCell>) return nullptr;
     LazyCell* next = static_cast<LazyCell*>(top->object);
     if (next == nullptr) __builtin_unreachable();
-    // The type's identity: a type seen through another shared object's
-    // type_info is only not followed.
-    if (&typeid(*next) != &typeid(C)) return nullptr;
+    // The type's identity: a cell whose Ops are another shared object's
+    // copy of C's is only not followed.
+    if (next->ops_ != ops) return nullptr;
     d.top = top;
     below = top;
     return static_cast<C*>(next);
-#else
-    (void)below;
-    return nullptr;
-#endif
   }
-  // Frees `cell`, made as C, after `each(cell)` has destroyed what C holds
-  // beyond what freeBlock destroys, and goes on the same way with each next
-  // cell of C that takeNext finds: the free of every cell kind.
+  // Frees `cell`, made as C, whose Ops are `ops`, after `each(cell)` has
+  // destroyed what C holds beyond what freeBlock destroys, and goes on the
+  // same way with each next cell of C that takeNext finds: the free of
+  // every cell kind.
   template <class C, class Each>
-  [[gnu::always_inline]] static void freeChain(C* cell, Each each) noexcept {
+  [[gnu::always_inline]] static void freeChain(C* cell, const Ops* ops, Each each) noexcept {
     ref_detail::PendingFree* below = ref_detail::drain.top;
     do {
       each(cell);
       freeBlock(cell);
-    } while ((cell = takeNext<C>(below)) != nullptr);
+    } while ((cell = takeNext<C>(below, ops)) != nullptr);
   }
   // Destroys what the run stored: the value once Done, the error once
   // Failed. A run a fork left unfinished in a child leaves what it made
@@ -274,7 +281,7 @@ class LazyCell : public CellCore {
               // A computation that forces the next cell nests one level per
               // cell: it runs where the stack has room for it. The value is
               // made last: nothing throws once it lives.
-              withStackRoom([this] { ::new (static_cast<void*>(__builtin_addressof(value_))) T(compute()); });
+              withStackRoom([this] { ::new (static_cast<void*>(__builtin_addressof(value_))) T(ops_->compute(this)); });
             } catch (...) {
               if (tearsDownTheRun()) {
                 // Not the computation's outcome: the run is given up, the
@@ -289,7 +296,7 @@ class LazyCell : public CellCore {
           // The owner stays tagged once the result is stored: the cell is
           // never Running without an owner after its run has begun.
           owner().store(finishing(me, end), AtomicOrder::release);
-          dropComputation();
+          ops_->dropComputation(this);
           state_.store(end, AtomicOrder::release);
           wakeWaiters();
           s = end;
@@ -309,6 +316,9 @@ class LazyCell : public CellCore {
     }
   }
 
+  // What this kind of cell does: in the word a virtual table's address
+  // would take.
+  const Ops* const ops_;
   // The value once Done, the error once Failed (the state says which
   // lives): one word less than an optional and a pointer beside it.
   union {
@@ -319,38 +329,43 @@ class LazyCell : public CellCore {
 
 template <class T, class F>
 class LazyCellOf final : public LazyCell<T> {
+  using Base = LazyCell<T>;
+
  public:
-  explicit LazyCellOf(F f) {
+  explicit LazyCellOf(F f) : Base(&kOps) {
     ::new (static_cast<void*>(__builtin_addressof(f_))) F(std::move(f));
     this->computationHeld_ = true;
   }
-  ~LazyCellOf() override {
-    if (this->computationHeld_) f_.~F();
-  }
+  // Never destroyed but by its free.
+  ~LazyCellOf() = delete;
 
  private:
-  void destroySelf() noexcept override {
-    LazyCell<T>::freeChain(this, [](LazyCellOf* cell) {
-      if (cell->computationHeld_) cell->f_.~F();
-    });
-  }
-  T compute() override {
+  static T compute(Base* base) {
+    LazyCellOf* cell = static_cast<LazyCellOf*>(base);
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
     // A computation may give the value deferred; a cell whose own value is a
     // deferred value keeps it as given.
     if constexpr (IsLazy<R>::value && !std::is_same_v<R, T>) {
-      return f_().force();
+      return cell->f_().force();
     } else {
-      return f_();
+      return cell->f_();
     }
   }
   // The computation's captures are released as soon as the result is known.
-  void dropComputation() noexcept override {
-    if (this->computationHeld_) {
-      this->computationHeld_ = false;
-      f_.~F();
+  static void dropComputation(Base* base) noexcept {
+    LazyCellOf* cell = static_cast<LazyCellOf*>(base);
+    if (cell->computationHeld_) {
+      cell->computationHeld_ = false;
+      cell->f_.~F();
     }
   }
+  static void free(Base* base) noexcept {
+    Base::freeChain(static_cast<LazyCellOf*>(base), &kOps, [](LazyCellOf* cell) {
+      if (cell->computationHeld_) cell->f_.~F();
+    });
+  }
+  static constexpr typename Base::Ops kOps{&compute, &dropComputation, &free};
+
   // Alive while computationHeld_: the flag sits in the cell's padding, where
   // an optional's would take another word.
   union {
@@ -361,20 +376,16 @@ class LazyCellOf final : public LazyCell<T> {
 // A cell made with its value (a list's evaluated step): one block, never
 // computed.
 template <class T>
-class KnownCell : public LazyCell<T> {
- public:
-  explicit KnownCell(T value) : LazyCell<T>(typename LazyCell<T>::Known{}, std::move(value)) {}
+class KnownCell final : public LazyCell<T> {
+  using Base = LazyCell<T>;
 
- protected:
-  // A type derived from KnownCell overrides this again (a list's ring:
-  // `delete this`).
-  void destroySelf() noexcept override {
-    LazyCell<T>::freeChain(this, [](KnownCell*) {});
-  }
+ public:
+  explicit KnownCell(T value) : Base(&kOps, typename Base::Known{}, std::move(value)) {}
 
  private:
-  T compute() override { __builtin_unreachable(); }
-  void dropComputation() noexcept override {}
+  static void free(Base* base) noexcept { Base::freeChain(static_cast<KnownCell*>(base), &kOps, [](KnownCell*) {}); }
+  // Never computed: no computation to run or drop.
+  static constexpr typename Base::Ops kOps{nullptr, nullptr, &free};
 };
 
 }  // namespace detail
@@ -436,8 +447,8 @@ class Lazy {
     requires std::invocable<F&>
   static Lazy defer(F f) {
     using Cell = detail::LazyCellOf<T, F>;
-    // Freed through the cell's virtual destroySelf: one free record per value
-    // type, not one per computation.
+    // Freed through the cell's Ops: one free record per value type, not one
+    // per computation.
     return Lazy(Ref<detail::LazyCell<T>>(static_cast<detail::LazyCell<T>*>(new Cell(std::move(f)))));
   }
 

@@ -205,13 +205,16 @@ class List {
   // The elements of a repeated list, read in a circle. A cell of its own
   // (an evaluated, unused step), so a list holds one counted reference
   // whether it is a step or a position in a ring.
-  struct Ring final : detail::KnownCell<Kept> {
-    explicit Ring(std::vector<Lazy<T>> xs) : detail::KnownCell<Kept>(Kept()), items(std::move(xs)) {}
+  struct Ring final : StepCell {
+    explicit Ring(std::vector<Lazy<T>> xs)
+        : StepCell(&kOps, typename StepCell::Known{}, Kept()), items(std::move(xs)) {}
     std::size_t next(std::size_t pos) const noexcept { return pos + 1 == items.size() ? 0 : pos + 1; }
     std::vector<Lazy<T>> items;
 
    private:
-    void destroySelf() noexcept override { delete this; }
+    static void free(StepCell* cell) noexcept { delete static_cast<Ring*>(cell); }
+    // Never computed: no computation to run or drop.
+    static constexpr typename StepCell::Ops kOps{nullptr, nullptr, &free};
   };
   // The position of a list that is a step, not a position in a ring.
   static constexpr std::size_t kStep = ~std::size_t{0};
@@ -219,8 +222,8 @@ class List {
   // of the list): never a list's own.
   static constexpr std::size_t kNothing = kStep - 1;
 
-  // Freed through the cell's virtual destroySelf: one free record per
-  // element type, not one per computation.
+  // Freed through the cell's Ops: one free record per element type, not one
+  // per computation.
   template <class C>
   static Ref<StepCell> made(C* cell) {
     return Ref<StepCell>(static_cast<StepCell*>(cell));
