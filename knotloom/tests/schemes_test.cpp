@@ -191,6 +191,28 @@ TEST(FoldMu, AnAlgebraOverDeferredChildrenFoldsOnlyWhatItForces) {
             knotloom::refold(HeadOnly{}, countUp, 0));
 }
 
+TEST(UnwrapMu, ComputesOnlyTheOutermostLayer) {
+  const auto heads = [](const Mu<L>& m, int n) {
+    std::vector<int> out;
+    Mu<L> at = m;
+    for (int i = 0; i < n; ++i) {
+      auto layer = knotloom::unwrapMu(at);
+      if (layer.isNil()) break;
+      out.push_back(layer.head());
+      at = layer.tail();
+    }
+    return out;
+  };
+  EXPECT_EQ(heads(knotloom::unfoldMu(throwsBelowTheTop, 0), 1), std::vector<int>{0});
+  EXPECT_EQ(heads(knotloom::unfoldMu(countUp, 5), 3), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(heads(knotloom::unfoldMu(countDown, 2), 5), (std::vector<int>{2, 1}));
+  int steps = 0;
+  const Mu<L> m = knotloom::unfoldMu(CountedStep{&steps, countDown}, 4);
+  const auto layer = knotloom::unwrapMu(m);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(knotloom::foldMu(sumAlg, layer.tail()), 3 + 2 + 1);
+}
+
 TEST(FoldNu, NeverCallsTheStepToBuildAndMatchesRefold) {
   int steps = 0;
   Nu<L> n = knotloom::unfoldNu(CountedStep{&steps, countDown}, 5);

@@ -199,14 +199,21 @@ auto unfoldMu(Coalg coalg) {
   return [coalg = std::move(coalg)](auto seed) { return unfoldMu<F>(coalg, std::move(seed)); };
 }
 
-// One layer of m: m folded with the algebra that maps wrapMu over a layer.
-// Runs the whole fold of m (O(layers)); the children are wrapMu values.
+// One layer of m: m folded with the algebra that maps wrapMu over a layer,
+// each child's layer deferred, so only m's outermost layer is computed (for
+// the Mu values of this library; a hand-written fold function may compute
+// more): an endless Mu unwraps too. Each child is the wrapMu of its layer,
+// which is computed when the child is first folded.
 template <class F>
 basis::Apply<F, Mu<F>> unwrapMu(const Mu<F>& m) {
   using Layer = basis::Apply<F, Mu<F>>;
   return foldMu<Layer>(
-      [](const basis::Apply<F, Layer>& layer) {
-        return basis::Functor<F>::fmap([](const Layer& l) { return wrapMu<F>(l); }, layer);
+      [](const basis::Apply<F, basis::Lazy<Layer>>& layer) {
+        return basis::Functor<F>::fmap(
+            [](const basis::Lazy<Layer>& l) {
+              return Mu<F>([l](const typename Mu<F>::Algebra& alg) { return wrapMu<F>(l.force()).unMu()(alg); });
+            },
+            layer);
       },
       m);
 }
