@@ -221,9 +221,10 @@ std::any foldChild(const typename Mu<F>::Algebra& alg, const Mu<F>& m, bool defe
 }  // namespace internal
 
 // The Mu of one layer of Mu values: its fold folds every child with the
-// algebra and applies the algebra to the layer of their results. O(1) to
-// build; each fold of it nests once per wrapMu layer, each child's fold run
-// where the stack has room (basis/stack.hpp), so any depth folds.
+// algebra (deferred, for an algebra over deferred children) and applies the
+// algebra to the layer of their results. O(1) to build; each fold of it
+// nests once per wrapMu layer, each child's fold run where the stack has
+// room (basis/stack.hpp), so any depth folds.
 template <class F>
 Mu<F> wrapMu(basis::Apply<F, Mu<F>> layer) {
   return Mu<F>([layer = std::move(layer)](const typename Mu<F>::Algebra& alg) -> std::any {
