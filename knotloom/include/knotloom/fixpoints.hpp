@@ -34,6 +34,7 @@
 #include <any>
 #include <basis/std_function.hpp>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 
@@ -205,17 +206,21 @@ struct DeferringAlgebra {
   std::any operator()(const basis::Apply<F, std::any>& layer) const { return f(layer); }
 };
 
+// Whether alg is a DeferringAlgebra. The type identities are compared by
+// address: a fold of a wrapMu layer asks once per layer, and comparing them
+// by name (what std::function::target falls back to for any other algebra)
+// would cost a string comparison each time. Where one type has two
+// identities (unmerged across shared libraries), the children are folded
+// first, as for any other algebra.
 template <class F>
 bool defersChildren(const typename Mu<F>::Algebra& alg) noexcept {
-  return alg.template target<DeferringAlgebra<F>>() != nullptr;
+  return &alg.target_type() == &typeid(DeferringAlgebra<F>);
 }
 
-// alg over the child m: deferred when alg defers its children, else folded
-// where the stack has room.
+// The fold of the child m with alg, deferred.
 template <class F>
-std::any foldChild(const typename Mu<F>::Algebra& alg, const Mu<F>& m, bool deferred) {
-  if (deferred) return std::any(DeferredChild{basis::Lazy<std::any>::defer([alg, m] { return m.unMu()(alg); })});
-  return basis::withStackRoom([&] { return m.unMu()(alg); });
+std::any deferredFold(const typename Mu<F>::Algebra& alg, const Mu<F>& m) {
+  return std::any(DeferredChild{basis::Lazy<std::any>::defer([alg, m] { return m.unMu()(alg); })});
 }
 
 }  // namespace internal
@@ -231,7 +236,11 @@ Mu<F> wrapMu(basis::Apply<F, Mu<F>> layer) {
     // A lazy fmap may keep the function past this call: it holds its own alg.
     const bool deferred = internal::defersChildren<F>(alg);
     return alg(basis::Functor<F>::fmap(
-        [alg, deferred](const Mu<F>& m) { return internal::foldChild<F>(alg, m, deferred); }, layer));
+        [alg, deferred](const Mu<F>& m) {
+          if (deferred) return internal::deferredFold<F>(alg, m);
+          return basis::withStackRoom([&] { return m.unMu()(alg); });
+        },
+        layer));
   });
 }
 // wrapMu with the functor read from the layer's basis::TagOf.

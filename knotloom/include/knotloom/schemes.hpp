@@ -109,13 +109,8 @@ auto refold(Alg alg, Coalg coalg) {
 
 namespace internal {
 
-// A carrier child as a result of type R: a folded child cast back, a
-// DeferredChild folded when first forced (and cast then).
-template <class R>
-const R& foldedChild(const std::any& child) {
-  if (const auto* d = std::any_cast<DeferredChild>(&child)) return std::any_cast<const R&>(d->result.force());
-  return std::any_cast<const R&>(child);
-}
+// A carrier child as a deferred result of type R: a DeferredChild folded
+// when first forced (and cast then), a folded child cast back.
 template <class R>
 basis::Lazy<R> deferredChild(const std::any& child) {
   if (const auto* d = std::any_cast<DeferredChild>(&child)) {
@@ -161,15 +156,11 @@ auto foldMu(Alg alg, const Mu<F>& m) {
           [](const std::any& child) { return internal::deferredChild<Result>(child); }, layer)));
     } else {
       return std::any(shared->value(basis::Functor<F>::fmap(
-          [](const std::any& child) -> Result { return internal::foldedChild<Result>(child); }, layer)));
+          [](const std::any& child) -> Result { return std::any_cast<const Result&>(child); }, layer)));
     }
   };
-  std::any result;
-  if constexpr (Shape::lazy) {
-    result = m.unMu()(typename Mu<F>::Algebra(internal::DeferringAlgebra<F>{std::move(carrier)}));
-  } else {
-    result = m.unMu()(typename Mu<F>::Algebra(std::move(carrier)));
-  }
+  using Carrier = std::conditional_t<Shape::lazy, internal::DeferringAlgebra<F>, decltype(carrier)>;
+  std::any result = m.unMu()(typename Mu<F>::Algebra(Carrier{std::move(carrier)}));
   return std::any_cast<Result>(std::move(result));
 }
 template <class R = Infer, class Alg>
