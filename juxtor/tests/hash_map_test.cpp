@@ -220,6 +220,23 @@ TEST(HashMapAlign, MergeOfAnythingButThisAndThatIsAnInternalError) {
   }
 }
 
+TEST(HashMapAlign, TheUnionWalksUnreachableErrorsAreThoseOfTheValueStrictUnion) {
+  const juxtor::detail::AlignUnionStep<Key, int, char> step{};
+  try {
+    step.leafHashCodeError();
+  } catch (const basis::ErrorCall& e) {
+    EXPECT_STREQ(e.what(), "leafHashCode");
+    ASSERT_EQ(e.callStack().entries.size(), 1u);
+    EXPECT_EQ(e.callStack().entries[0], (basis::CallSite{"error", "hashgrove", "Data.HashMap.Internal.Strict",
+                                                         "./Data/HashMap/Internal/Strict", 529, 22, 529, 27}));
+  }
+  try {
+    step.patternFailure();
+  } catch (const basis::PatternMatchFail& e) {
+    EXPECT_STREQ(e.what(), "Data/HashMap/Internal/Strict:(461,5)-(525,20)|function go");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Against a model: keys drawn from a small range, hashes from a smaller one so
 // that buckets, shared prefixes and full branches all occur.

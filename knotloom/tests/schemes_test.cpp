@@ -144,6 +144,75 @@ TEST(FoldMu, AHandWrittenFoldOfTheWrongTypeFailsTheCheckedConversion) {
   EXPECT_THROW(knotloom::foldMu(layersAlg, wrong), std::bad_any_cast);
 }
 
+// An algebra over deferred children that reads only the head of a list
+// layer: no child is folded.
+struct HeadOnly {
+  int operator()(const ListF<int, basis::Lazy<int>>& l) const { return l.isNil() ? -1 : l.head(); }
+};
+
+// The list layer from n on whose coalgebra throws below the first layer.
+ListF<int, int> throwsBelowTheTop(int n) {
+  if (n > 0) throw std::runtime_error("a layer that must not be read");
+  return ListF<int, int>::cons(n, n + 1);
+}
+
+TEST(FoldMu, AnAlgebraOverDeferredChildrenFoldsOnlyWhatItForces) {
+  Mu<L> failing([](const Mu<L>::Algebra&) -> std::any { throw std::runtime_error("a child that must not be folded"); });
+  const auto top = [](Mu<L> child) { return knotloom::wrapMu(ListF<int, Mu<L>>::cons(7, std::move(child))); };
+  const auto same = [](const auto& layer) { return layer; };
+  struct Case {
+    const char* what;
+    Mu<L> m;
+    int head;
+  };
+  const Case cases[] = {
+      {"unfoldMu", knotloom::unfoldMu(throwsBelowTheTop, 0), 0},
+      {"wrapMu", top(failing), 7},
+      {"wrapMu over unfoldMu", top(knotloom::unfoldMu(throwsBelowTheTop, 0)), 7},
+      {"hoistMu", knotloom::hoistMu(same, knotloom::unfoldMu(throwsBelowTheTop, 0)), 0},
+      {"hoistMu over wrapMu", knotloom::hoistMu(same, top(failing)), 7},
+      {"the Mu of a Fix", knotloom::unfoldMu(&knotloom::unFix<L>, cons(5, IntList(basis::Lazy<IntList::Layer>::raise(basis::Undefined())))), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(knotloom::foldMu(HeadOnly{}, c.m), c.head);
+    // An algebra over folded children still folds every child.
+    EXPECT_ANY_THROW(knotloom::foldMu(layersAlg, c.m));
+  }
+  // Forcing a child folds it, with the same algebra.
+  auto sum = [](const ListF<int, basis::Lazy<int>>& l) { return l.isNil() ? 0 : l.head() + l.tail().force(); };
+  EXPECT_EQ(knotloom::foldMu<int>(sum, top(top(knotloom::unfoldMu(countDown, 2)))), 7 + 7 + 2 + 1);
+  EXPECT_EQ(knotloom::foldMu<int>(sum, knotloom::hoistMu(same, top(knotloom::unfoldMu(countDown, 3)))), 7 + 6);
+  // An endless unfold is folded as far as the algebra reads it.
+  int steps = 0;
+  EXPECT_EQ(knotloom::foldMu(HeadOnly{}, knotloom::unfoldMu(CountedStep{&steps, countUp}, 3)), 3);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(knotloom::foldMu(HeadOnly{}, knotloom::unfoldMu(countUp, 0)),
+            knotloom::refold(HeadOnly{}, countUp, 0));
+}
+
+TEST(UnwrapMu, ComputesOnlyTheOutermostLayer) {
+  const auto heads = [](const Mu<L>& m, int n) {
+    std::vector<int> out;
+    Mu<L> at = m;
+    for (int i = 0; i < n; ++i) {
+      auto layer = knotloom::unwrapMu(at);
+      if (layer.isNil()) break;
+      out.push_back(layer.head());
+      at = layer.tail();
+    }
+    return out;
+  };
+  EXPECT_EQ(heads(knotloom::unfoldMu(throwsBelowTheTop, 0), 1), std::vector<int>{0});
+  EXPECT_EQ(heads(knotloom::unfoldMu(countUp, 5), 3), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(heads(knotloom::unfoldMu(countDown, 2), 5), (std::vector<int>{2, 1}));
+  int steps = 0;
+  const Mu<L> m = knotloom::unfoldMu(CountedStep{&steps, countDown}, 4);
+  const auto layer = knotloom::unwrapMu(m);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(knotloom::foldMu(sumAlg, layer.tail()), 3 + 2 + 1);
+}
+
 TEST(FoldNu, NeverCallsTheStepToBuildAndMatchesRefold) {
   int steps = 0;
   Nu<L> n = knotloom::unfoldNu(CountedStep{&steps, countDown}, 5);

@@ -15,7 +15,11 @@
 //   and one std::any per result, which allocates when the result is larger
 //   than a pointer); the conversion back is checked by std::any_cast, which
 //   throws std::bad_any_cast if a hand-written fold function returns another
-//   type.
+//   type. An algebra over deferred children is handed to the fold function
+//   as an internal::DeferringAlgebra, which the fold functions made here
+//   answer with deferred children (an internal::DeferredChild in the
+//   std::any), so a child is folded only when the algebra forces it; a
+//   hand-written fold function may hand it folded children as well.
 // - Nu<F> holds a seed and a step that makes one layer of seeds from a seed.
 //   The seed's type is hidden the same way: the seed is kept as a
 //   basis::Lazy<std::any> and the step as a function from std::any to a layer
@@ -30,6 +34,7 @@
 #include <any>
 #include <basis/std_function.hpp>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 
@@ -181,16 +186,61 @@ const typename Mu<F>::FoldFunction& unMu(const Mu<F>& m) noexcept {
   return m.unMu();
 }
 
+namespace internal {
+
+// A child of a carrier layer that is not folded yet: its fold, computed when
+// first forced.
+struct DeferredChild {
+  basis::Lazy<std::any> result;
+};
+
+// A carrier algebra that takes its children deferred: foldMu hands one to a
+// Mu's fold function for an algebra over deferred children. The fold
+// functions made here (wrapMu, unfoldMu, hoistMu, the Mu of a Fix) tell it by
+// its type and give it a layer whose children are DeferredChild values, so a
+// child is folded only if the algebra forces it; any other algebra gets its
+// children folded.
+template <class F>
+struct DeferringAlgebra {
+  std::function<std::any(const basis::Apply<F, std::any>&)> f;
+  std::any operator()(const basis::Apply<F, std::any>& layer) const { return f(layer); }
+};
+
+// Whether alg is a DeferringAlgebra. The type identities are compared by
+// address: a fold of a wrapMu layer asks once per layer, and comparing them
+// by name (what std::function::target falls back to for any other algebra)
+// would cost a string comparison each time. Where one type has two
+// identities (unmerged across shared libraries), the children are folded
+// first, as for any other algebra.
+template <class F>
+bool defersChildren(const typename Mu<F>::Algebra& alg) noexcept {
+  return &alg.target_type() == &typeid(DeferringAlgebra<F>);
+}
+
+// The fold of the child m with alg, deferred.
+template <class F>
+std::any deferredFold(const typename Mu<F>::Algebra& alg, const Mu<F>& m) {
+  return std::any(DeferredChild{basis::Lazy<std::any>::defer([alg, m] { return m.unMu()(alg); })});
+}
+
+}  // namespace internal
+
 // The Mu of one layer of Mu values: its fold folds every child with the
-// algebra and applies the algebra to the layer of their results. O(1) to
-// build; each fold of it nests once per wrapMu layer, each child's fold run
-// where the stack has room (basis/stack.hpp), so any depth folds.
+// algebra (deferred, for an algebra over deferred children) and applies the
+// algebra to the layer of their results. O(1) to build; each fold of it
+// nests once per wrapMu layer, each child's fold run where the stack has
+// room (basis/stack.hpp), so any depth folds.
 template <class F>
 Mu<F> wrapMu(basis::Apply<F, Mu<F>> layer) {
   return Mu<F>([layer = std::move(layer)](const typename Mu<F>::Algebra& alg) -> std::any {
     // A lazy fmap may keep the function past this call: it holds its own alg.
+    const bool deferred = internal::defersChildren<F>(alg);
     return alg(basis::Functor<F>::fmap(
-        [alg](const Mu<F>& m) { return basis::withStackRoom([&] { return m.unMu()(alg); }); }, layer));
+        [alg, deferred](const Mu<F>& m) {
+          if (deferred) return internal::deferredFold<F>(alg, m);
+          return basis::withStackRoom([&] { return m.unMu()(alg); });
+        },
+        layer));
   });
 }
 // wrapMu with the functor read from the layer's basis::TagOf.
@@ -430,8 +480,11 @@ auto hoistMu(Nt nt, const Mu<F>& m) {
   return Mu<H>([nt = std::move(nt), m](const typename Mu<H>::Algebra& alg) -> std::any {
     // m's fold may keep this algebra past the call (a wrapMu layer with a
     // lazy fmap): it holds its own nt and alg.
-    return m.unMu()(typename Mu<F>::Algebra(
-        [nt, alg](const typename Mu<F>::CarrierLayer& layer) { return alg(nt(layer)); }));
+    auto step = [nt, alg](const typename Mu<F>::CarrierLayer& layer) { return alg(nt(layer)); };
+    if (internal::defersChildren<H>(alg)) {
+      return m.unMu()(typename Mu<F>::Algebra(internal::DeferringAlgebra<F>{std::move(step)}));
+    }
+    return m.unMu()(typename Mu<F>::Algebra(std::move(step)));
   });
 }
 

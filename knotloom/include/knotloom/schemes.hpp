@@ -107,27 +107,60 @@ auto refold(Alg alg, Coalg coalg) {
 // ---------------------------------------------------------------------------
 // Mu
 
+namespace internal {
+
+// A carrier child as a deferred result of type R: a DeferredChild folded
+// when first forced (and cast then), a folded child cast back.
+template <class R>
+basis::Lazy<R> deferredChild(const std::any& child) {
+  if (const auto* d = std::any_cast<DeferredChild>(&child)) {
+    return basis::Lazy<R>::defer([c = d->result] { return std::any_cast<const R&>(c.force()); });
+  }
+  return basis::Lazy<R>(std::any_cast<const R&>(child));
+}
+
+// The fold of a deferring carrier algebra over what `layers` unfolds from
+// root: each child a DeferredChild, folded only when forced.
+template <class F, class S, class Layers>
+std::any refoldDeferring(const typename Mu<F>::Algebra& alg, Layers layers, const S& root) {
+  return refoldLazy<F, std::any, S>(
+      [alg](const basis::Apply<F, basis::Lazy<std::any>>& layer) {
+        return alg(basis::Functor<F>::fmap(
+            [](const basis::Lazy<std::any>& child) { return std::any(DeferredChild{child}); }, layer));
+      },
+      std::move(layers), root);
+}
+
+}  // namespace internal
+
 // m folded with alg: m's fold function run with alg converted to the
 // carrier (see fixpoints.hpp for the cost). Needs basis::Functor<F> for that
-// conversion. The children are always folded first, also for an algebra over
-// deferred children (it receives them evaluated). Any depth: unfoldMu values
-// fold on the walk's own stack, wrapMu layers nest where the stack has room.
-// Throws std::bad_any_cast when a hand-written fold function returns
-// another type, and what alg throws.
+// conversion. An algebra over folded children gets every child folded first;
+// one over deferred children gets, from the Mu values of this library, its
+// children deferred, each folded only if it forces it (so an endless
+// unfoldMu folds as far as the algebra reads). Any depth: unfoldMu values
+// fold on the walk's own stack, wrapMu layers and forced children nest where
+// the stack has room. Throws std::bad_any_cast when a hand-written fold
+// function returns another type (for a deferred child, when it is forced),
+// and what alg throws.
 template <class R = Infer, class Alg, class F>
 auto foldMu(Alg alg, const Mu<F>& m) {
   using Shape = internal::AlgebraShape<F, R, Alg>;
   using Result = typename Shape::result;
-  using Child = std::conditional_t<Shape::lazy, basis::Lazy<Result>, Result>;
   // m's fold may keep the carrier algebra past this call (a wrapMu layer
-  // with a lazy fmap): it shares alg rather than pointing at it.
-  typename Mu<F>::Algebra carrierAlgebra = [shared = internal::share(std::move(alg))](
-                                               const typename Mu<F>::CarrierLayer& layer) {
-    return std::any(shared->value(basis::Functor<F>::fmap(
-        [](const std::any& child) -> Child { return std::any_cast<const Result&>(child); },
-        layer)));
+  // with a lazy fmap, a deferred child): it shares alg rather than pointing
+  // at it.
+  auto carrier = [shared = internal::share(std::move(alg))](const typename Mu<F>::CarrierLayer& layer) {
+    if constexpr (Shape::lazy) {
+      return std::any(shared->value(basis::Functor<F>::fmap(
+          [](const std::any& child) { return internal::deferredChild<Result>(child); }, layer)));
+    } else {
+      return std::any(shared->value(basis::Functor<F>::fmap(
+          [](const std::any& child) -> Result { return std::any_cast<const Result&>(child); }, layer)));
+    }
   };
-  std::any result = m.unMu()(carrierAlgebra);
+  using Carrier = std::conditional_t<Shape::lazy, internal::DeferringAlgebra<F>, decltype(carrier)>;
+  std::any result = m.unMu()(typename Mu<F>::Algebra(Carrier{std::move(carrier)}));
   return std::any_cast<Result>(std::move(result));
 }
 template <class R = Infer, class Alg>
@@ -144,6 +177,10 @@ auto unfoldMu(Coalg coalg, S seed) {
   using Layer = internal::CoalgebraLayer<Coalg, Seed>;
   return Mu<G>([coalg = std::move(coalg), seed = internal::seedOf<Seed>(std::move(seed))](
                    const typename Mu<G>::Algebra& alg) -> std::any {
+    if (internal::defersChildren<G>(alg)) {
+      // The deferred children may outlive this Mu: they hold their own coalg.
+      return internal::refoldDeferring<G>(alg, internal::CoalgebraLayers<Coalg, Layer>{coalg}, seed.force());
+    }
     internal::CoalgebraLayers<const Coalg&, Layer> layers{coalg};
     return internal::refoldStrict<G, std::any>(alg, layers, seed.force());
   });
@@ -153,14 +190,21 @@ auto unfoldMu(Coalg coalg) {
   return [coalg = std::move(coalg)](auto seed) { return unfoldMu<F>(coalg, std::move(seed)); };
 }
 
-// One layer of m: m folded with the algebra that maps wrapMu over a layer.
-// Runs the whole fold of m (O(layers)); the children are wrapMu values.
+// One layer of m: m folded with the algebra that maps wrapMu over a layer,
+// each child's layer deferred, so only m's outermost layer is computed (for
+// the Mu values of this library; a hand-written fold function may compute
+// more): an endless Mu unwraps too. Each child is the wrapMu of its layer,
+// which is computed when the child is first folded.
 template <class F>
 basis::Apply<F, Mu<F>> unwrapMu(const Mu<F>& m) {
   using Layer = basis::Apply<F, Mu<F>>;
   return foldMu<Layer>(
-      [](const basis::Apply<F, Layer>& layer) {
-        return basis::Functor<F>::fmap([](const Layer& l) { return wrapMu<F>(l); }, layer);
+      [](const basis::Apply<F, basis::Lazy<Layer>>& layer) {
+        return basis::Functor<F>::fmap(
+            [](const basis::Lazy<Layer>& l) {
+              return Mu<F>([l](const typename Mu<F>::Algebra& alg) { return wrapMu<F>(l.force()).unMu()(alg); });
+            },
+            layer);
       },
       m);
 }
@@ -225,6 +269,7 @@ const Fix<F>& toFix(const Fix<F>& x) {
 template <class F>
 Mu<F> toMu(const Fix<F>& x) {
   return Mu<F>([x](const typename Mu<F>::Algebra& alg) -> std::any {
+    if (defersChildren<F>(alg)) return refoldDeferring<F>(alg, FixLayers<F>{}, x);
     FixLayers<F> layers;
     return refoldStrict<F, std::any>(alg, layers, x);
   });

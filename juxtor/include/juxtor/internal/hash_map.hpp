@@ -78,6 +78,10 @@ struct AlignUnionStep : hg::detail::LazyUnionStepBase<K, These<A, B>> {
     if (l != nullptr && r != nullptr) return basis::Lazy<T>(mergeThisThat(*l, *r));
     return basis::Lazy<T>::defer([x, y] { return basis::applyForced(mergeThisThat<A, B>, x, y); });
   }
+  // The walk is the value-strict union's: its unreachable paths raise that
+  // union's errors, with their texts and raising sites.
+  [[noreturn]] void leafHashCodeError() const { hashgrove::internal::strict::detail::throwUnionLeafHashCode(); }
+  [[noreturn]] void patternFailure() const { hashgrove::internal::strict::detail::throwUnionPatternFailure(); }
 };
 
 // The elements of a stored value, forced, handed to f.
