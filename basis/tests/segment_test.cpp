@@ -12,7 +12,6 @@
 #include <alloca.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "basis/lazy.hpp"
 #include "depth_check.hpp"
+#include "probes.hpp"
 
 namespace {
 
@@ -244,17 +244,19 @@ TEST(Segments, ForcesOnAThreadWithoutRoomSwitchCheaplyAtAnyCount) {
                                           // More uses of one segment than a fiber's call stack
                                           // holds frames.
                                           constexpr Int kForces = 40'000;
-                                          const auto start = std::chrono::steady_clock::now();
+                                          // The thread's CPU time: a costly switch works
+                                          // (maps, makes a fiber), while time spent waiting
+                                          // for a core on a loaded machine is no switch's.
+                                          const double start = probes::threadCpuSeconds();
                                           for (Int i = 0; i < kForces; ++i) {
                                             if (Lazy<Int>::defer([i] { return i; }).force() != i) {
                                               return "a force gave a wrong value";
                                             }
                                           }
-                                          const std::chrono::duration<double> took =
-                                              std::chrono::steady_clock::now() - start;
-                                          if (took.count() < 20) return "";
-                                          return std::to_string(kForces) + " forces took " +
-                                                 std::to_string(took.count()) + " s";
+                                          const double took = probes::threadCpuSeconds() - start;
+                                          if (took < 20) return "";
+                                          return std::to_string(kForces) + " forces took " + std::to_string(took) +
+                                                 " s of the thread's CPU time";
                                         },
                                         std::size_t{64} << 10);
                                   }),
