@@ -243,13 +243,15 @@ TEST(Fork, ARunClaimedButNotYetNamedAtTheForkIsComputedByTheChildsForce) {
 // The same on a processor other threads keep busy: each yield of the wait
 // before the takeover may cost a whole time slice, so the wait is bounded in
 // time, not in yields (a thousand slices made a loaded machine's child wait
-// for seconds).
+// for seconds). Other programs on that processor may hold it for a while
+// too, so the takeover is slow only when it is slow in each of three
+// rounds, each in a fresh child; a wrong value fails at once.
 TEST(Fork, AnUnnamedRunIsTakenOverPromptlyOnABusyProcessor) {
 #ifdef BASIS_TSAN
   GTEST_SKIP() << "ThreadSanitizer ends a child of a multi-threaded process that starts a thread";
 #endif
   ASSERT_EQ(Lazy<Int>::defer([] { return Int{1}; }).force(), 1);  // this process has a forcing thread
-  const std::string ended = inChild([] {
+  const auto takeOver = [] {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
@@ -270,8 +272,11 @@ TEST(Fork, AnUnnamedRunIsTakenOverPromptlyOnABusyProcessor) {
     for (auto& t : busy) t.join();
     if (!right) return 1;
     return took < std::chrono::milliseconds(500) ? 0 : 2;
-  });
-  EXPECT_EQ(ended, "");
+  };
+  const std::string slow = "child exit status 2";
+  std::string ended = slow;
+  for (int round = 0; round < 3 && ended == slow; ++round) ended = inChild(takeOver);
+  EXPECT_EQ(ended, "") << (ended == slow ? "the takeover took 500 ms or more in each of three rounds" : "");
 }
 
 TEST(Fork, ChildrenForkedWhileOtherThreadsForceFreeAndSwitchWorkAsTheirParent) {

@@ -258,18 +258,21 @@ TEST(LazyThreads, ARunOutOfTheLibrarysMemoryLeavesEveryCellOnTheWayPending) {
   const std::string report = depth_check::isolated(depth_check::Stack::Default, []() -> std::string {
     watchdog(20);
     std::atomic<int> innerRuns{0};
+    // Set inside the first run: from then on the forcer holds both cells
+    // running, so the waiter cannot be the first to claim the outer one, on
+    // a machine however loaded.
+    std::atomic<bool> started{false};
     auto inner = Lazy<int>::defer([&] {
       if (innerRuns++ == 0) {
+        started = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter comes
         throw basis::detail::MachineryExhausted();
       }
       return 5;
     });
     auto outer = Lazy<int>::defer([&] { return inner.force() * 2; });
-    std::atomic<bool> started{false};
     std::string first;
     std::thread forcer([&] {
-      started = true;
       try {
         (void)outer.force();
         first = "the first force returned";
@@ -277,7 +280,6 @@ TEST(LazyThreads, ARunOutOfTheLibrarysMemoryLeavesEveryCellOnTheWayPending) {
       }
     });
     while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::atomic<int> waited{0};
     std::string waiterError;
     std::thread waiter([&] {

@@ -12,7 +12,6 @@
 #include <alloca.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "basis/lazy.hpp"
 #include "depth_check.hpp"
+#include "probes.hpp"
 
 namespace {
 
@@ -187,47 +187,62 @@ long threadFaults() {
   return u.ru_minflt;
 }
 
+// Two deep forces, one after the other, on a thread of a forked child: ""
+// when the second took few page faults, else what went wrong.
+std::string secondDeepForceFaults() {
+  // A tenth of the depth under the sanitizers, whose frames are larger and
+  // whose runs are ten times slower.
+  constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
+  return depth_check::isolated(Stack::Default, []() -> std::string {
+    alarm(300);
+    std::string report;
+    std::thread t([&] {
+      // Built first, so that the forces follow one another. Under the
+      // sanitizers every free is recorded in pages of their own
+      // (AddressSanitizer's quarantine: about 2,300 for the 10^6 links a
+      // force frees), so each link is kept to the end there and the faults
+      // counted are the stack's.
+      std::vector<Lazy<Int>> kept;
+      std::vector<Lazy<Int>>* keep = depth_check::kSanitized ? &kept : nullptr;
+      Lazy<Int> tops[2] = {chain(kDepth, keep), chain(kDepth, keep)};
+      long faults[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const long before = threadFaults();
+        report = expectEq(tops[i].force(), kDepth);
+        faults[i] = threadFaults() - before;
+        if (!report.empty()) return;
+      }
+      if (faults[0] < 1000) {
+        report = "the first force took only " + std::to_string(faults[0]) + " faults";
+      } else if (faults[1] * 10 > faults[0]) {
+        report = "the second force took " + std::to_string(faults[1]) + " page faults, the first " +
+                 std::to_string(faults[0]);
+      }
+    });
+    t.join();
+    return report;
+  });
+}
+
 TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
 #ifdef BASIS_TSAN
   GTEST_SKIP() << "ThreadSanitizer's runtime takes page faults of its own for the memory a force writes "
                   "(its shadow), and the thread's count cannot tell them from the stack's";
 #endif
-  // A tenth of the depth under the sanitizers, whose frames are larger and
-  // whose runs are ten times slower.
-  constexpr Int kDepth = depth_check::kSanitized ? 1'000'000 : 10'000'000;
-  EXPECT_EQ(depth_check::isolated(Stack::Default,
-                                  []() -> std::string {
-                                    alarm(300);
-                                    std::string report;
-                                    std::thread t([&] {
-                                      // Built first, so that the forces follow
-                                      // one another. Under the sanitizers every
-                                      // free is recorded in pages of their own
-                                      // (AddressSanitizer's quarantine: about
-                                      // 2,300 for the 10^6 links a force frees),
-                                      // so each link is kept to the end there and
-                                      // the faults counted are the stack's.
-                                      std::vector<Lazy<Int>> kept;
-                                      std::vector<Lazy<Int>>* keep = depth_check::kSanitized ? &kept : nullptr;
-                                      Lazy<Int> tops[2] = {chain(kDepth, keep), chain(kDepth, keep)};
-                                      long faults[2] = {0, 0};
-                                      for (int i = 0; i < 2; ++i) {
-                                        const long before = threadFaults();
-                                        report = expectEq(tops[i].force(), kDepth);
-                                        faults[i] = threadFaults() - before;
-                                        if (!report.empty()) return;
-                                      }
-                                      if (faults[0] < 1000) {
-                                        report = "the first force took only " + std::to_string(faults[0]) + " faults";
-                                      } else if (faults[1] * 10 > faults[0]) {
-                                        report = "the second force took " + std::to_string(faults[1]) +
-                                                 " page faults, the first " + std::to_string(faults[0]);
-                                      }
-                                    });
-                                    t.join();
-                                    return report;
-                                  }),
-            "");
+  // The kernel takes back the pages a force freed lazily when the machine
+  // runs short of memory (other programs' peaks, or copies of this one run
+  // side by side), and the second force then faults them in again: it takes
+  // too many faults only when it does in each of three rounds, each in a
+  // fresh child. Any other report fails at once.
+  constexpr int kRounds = 3;
+  std::string rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string report = secondDeepForceFaults();
+    if (report.empty()) return;
+    if (report.rfind("the second force took ", 0) != 0) FAIL() << report;
+    rounds += " " + report + ";";
+  }
+  ADD_FAILURE() << "in each of " << kRounds << " rounds," << rounds;
 }
 
 // A thread whose stack is smaller than the margin a force keeps runs every
@@ -244,17 +259,19 @@ TEST(Segments, ForcesOnAThreadWithoutRoomSwitchCheaplyAtAnyCount) {
                                           // More uses of one segment than a fiber's call stack
                                           // holds frames.
                                           constexpr Int kForces = 40'000;
-                                          const auto start = std::chrono::steady_clock::now();
+                                          // The thread's CPU time: a costly switch works
+                                          // (maps, makes a fiber), while time spent waiting
+                                          // for a core on a loaded machine is no switch's.
+                                          const double start = probes::threadCpuSeconds();
                                           for (Int i = 0; i < kForces; ++i) {
                                             if (Lazy<Int>::defer([i] { return i; }).force() != i) {
                                               return "a force gave a wrong value";
                                             }
                                           }
-                                          const std::chrono::duration<double> took =
-                                              std::chrono::steady_clock::now() - start;
-                                          if (took.count() < 20) return "";
-                                          return std::to_string(kForces) + " forces took " +
-                                                 std::to_string(took.count()) + " s";
+                                          const double took = probes::threadCpuSeconds() - start;
+                                          if (took < 20) return "";
+                                          return std::to_string(kForces) + " forces took " + std::to_string(took) +
+                                                 " s of the thread's CPU time";
                                         },
                                         std::size_t{64} << 10);
                                   }),
