@@ -1490,7 +1490,7 @@ HashMap<K, V> editFittingBranchAt(const BranchBlock<K, V>* src, std::uint32_t f,
   Map* so = b->subs();
   const Map* si = src->subs();
   const std::size_t after = subsBefore + oldIsSub;
-  if (MayMove && move) {
+  if (move) {
     relocateHandles(so, si, subsBefore);
     if (newIsSub) ::new (static_cast<void*>(so + subsBefore)) Map(std::move(c));
     relocateHandles(so + subsBefore + newIsSub, si + after, nsOld - after);
