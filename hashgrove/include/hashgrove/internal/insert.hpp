@@ -23,23 +23,6 @@
 namespace hashgrove::internal {
 
 namespace detail {
-// node, the subtrie at shift d of keys sharing the fragments of h above it,
-// under the one-child branches that lead to it from shift s (s <= d): each a
-// block of one handle. node is a branch (a Leaf would be a pair there).
-template <class K, class V>
-HashMap<K, V> underOneChildBranches(HashMap<K, V> node, Hash h, Shift d, Shift s) {
-  HASHGROVE_ASSERT(node.kind() != Kind::Leaf);
-  while (d > s) {
-    d -= bitsPerSubkey;
-    const Bitmap b = mask(h, d);
-    BranchBlock<K, V>* blk =
-        BranchBlock<K, V>::allocateCounted(1, 0, tagOf(Kind::BitmapIndexed), b, static_cast<std::uint32_t>(b));
-    ::new (static_cast<void*>(blk->subs())) HashMap<K, V>(std::move(node));
-    node = HashMap<K, V>::adoptCounted(blk);
-  }
-  return node;
-}
-
 // The error of `two` given equal hashes (std::invalid_argument), built in
 // libhashgrove.
 [[noreturn]] void throwEqualHashes();

@@ -990,6 +990,89 @@ inline void movePairOut(InlinePair<K, V>* dst, HashMap<K, V>& c) {
   ::new (static_cast<void*>(dst)) InlinePair<K, V>{c.nodeHash(), c.leaf()};
 }
 
+// node, the subtrie at shift d of keys sharing the fragments of h above it,
+// under the one-child branches that lead to it from shift s (s <= d): each a
+// block of one handle. node is a branch (a Leaf would be a pair there).
+template <class K, class V>
+HashMap<K, V> underOneChildBranches(HashMap<K, V> node, Hash h, Shift d, Shift s) {
+  HASHGROVE_ASSERT(node.kind() != Kind::Leaf);
+  while (d > s) {
+    d -= bitsPerSubkey;
+    const Bitmap b = mask(h, d);
+    BranchBlock<K, V>* blk =
+        BranchBlock<K, V>::allocateCounted(1, 0, tagOf(Kind::BitmapIndexed), b, static_cast<std::uint32_t>(b));
+    ::new (static_cast<void*>(blk->subs())) HashMap<K, V>(std::move(node));
+    node = HashMap<K, V>::adoptCounted(blk);
+  }
+  return node;
+}
+
+// A child of `branchApart`: of hash `hash`, a pair copied from the branch
+// slot `held`, or, where held is null, made of the pair held elsewhere.
+template <class K, class V>
+struct PairFrom {
+  Hash hash;
+  const L<K, V>* pair;
+  const InlinePair<K, V>* held;
+  void operator()(InlinePair<K, V>* dst) const {
+    if (held != nullptr) {
+      copyPair(dst, *held);
+    } else {
+      ::new (static_cast<void*>(dst)) InlinePair<K, V>{hash, *pair};
+    }
+  }
+};
+
+// The smallest branch at shift s holding two children of the different
+// hashes h1 and h2: one-child branches while their fragments agree, then
+// the two ordered by fragment (never Full). Child 1 is the node *node1
+// (shared: a Collision), or, where node1 is null, the pair c1; child 2
+// likewise. The first child's pair is made first, and a throw leaves
+// nothing behind. Throws std::invalid_argument where the hashes differ in
+// no fragment from s on (see `splitShift`).
+template <class K, class V>
+HashMap<K, V> branchApart(Shift s, const PairFrom<K, V>& c1, const HashMap<K, V>* node1, const PairFrom<K, V>& c2,
+                          const HashMap<K, V>* node2) {
+  using Block = BranchBlock<K, V>;
+  using Pair = InlinePair<K, V>;
+  using Map = HashMap<K, V>;
+  const Hash h1 = c1.hash;
+  const Hash h2 = c2.hash;
+  const bool sub1 = node1 != nullptr;
+  const bool sub2 = node2 != nullptr;
+  const Shift d = splitShift(h1, h2, s);
+  const auto m1 = static_cast<std::uint32_t>(mask(h1, d));
+  const auto m2 = static_cast<std::uint32_t>(mask(h2, d));
+  const std::size_t ns = std::size_t{sub1} + sub2;
+  Block* blk = Block::allocateCounted(ns, 2 - ns, tagOf(Kind::BitmapIndexed), m1 | m2,
+                                      (sub1 ? m1 : 0u) | (sub2 ? m2 : 0u));
+  // Each child's place among the pairs or among the handles: second where
+  // the other child is of its sort and comes first by fragment.
+  const bool firstIsLow = m1 < m2;
+  const std::size_t at1 = sub1 == sub2 && !firstIsLow;
+  const std::size_t at2 = sub1 == sub2 && firstIsLow;
+  Pair* pairs = blk->pairsAfter(ns);
+  try {
+    if (!sub1) c1(pairs + at1);
+    if (!sub2) {
+      try {
+        c2(pairs + at2);
+      } catch (...) {
+        if (!sub1) pairs[at1].~Pair();
+        throw;
+      }
+    }
+  } catch (...) {
+    Block::freeStorage(blk);
+    throw;
+  }
+  if (sub1) ::new (static_cast<void*>(blk->subs() + at1)) Map(*node1);
+  if (sub2) ::new (static_cast<void*>(blk->subs() + at2)) Map(*node2);
+  Map branch = Map::adoptCounted(blk);
+  if (d == s) return branch;
+  return underOneChildBranches(std::move(branch), h1, d, s);
+}
+
 // An array of n default-initialised T on the heap (no zeroing of trivial
 // types), freed with its owner: std::unique_ptr<T[]>'s job for the fillers
 // and the bulk builders, without <memory>.
@@ -1490,7 +1573,7 @@ HashMap<K, V> editFittingBranchAt(const BranchBlock<K, V>* src, std::uint32_t f,
   Map* so = b->subs();
   const Map* si = src->subs();
   const std::size_t after = subsBefore + oldIsSub;
-  if (MayMove && move) {
+  if (move) {
     relocateHandles(so, si, subsBefore);
     if (newIsSub) ::new (static_cast<void*>(so + subsBefore)) Map(std::move(c));
     relocateHandles(so + subsBefore + newIsSub, si + after, nsOld - after);

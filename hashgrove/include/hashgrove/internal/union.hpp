@@ -228,9 +228,16 @@ class UnionWalk {
       const Hash h1 = leafHashCode(t1);
       const Hash h2 = leafHashCode(t2);
       if (h1 == h2) return pairs(h1, t1, carried1, t2);
-      return branchTwoHashes(
-          s, h1, h2, [&](BranchFiller<K, V>& f) { f.emplace(place(t1, carried1)); },
-          [&](BranchFiller<K, V>& f) { f.emplace(place(t2, carried2)); });
+      // A Leaf goes in as its pair, a Collision as itself (a copy where it
+      // travels as its fields).
+      const Map copy1 = k1 == Kind::Collision && carried1 ? copyLeafLike(t1) : Map();
+      const Map copy2 = k2 == Kind::Collision && carried2 ? copyLeafLike(t2) : Map();
+      const bool leaf1 = k1 == Kind::Leaf;
+      const bool leaf2 = k2 == Kind::Leaf;
+      return branchApart<K, V>(s, PairChild{h1, leaf1 ? &t1.leaf() : nullptr, nullptr},
+                               leaf1 ? nullptr : carried1 ? &copy1 : &t1,
+                               PairChild{h2, leaf2 ? &t2.leaf() : nullptr, nullptr},
+                               leaf2 ? nullptr : carried2 ? &copy2 : &t2);
     }
     if (leafy1 && k2 == Kind::BitmapIndexed) return intoSparse(s, t1, carried1, t2, true);
     if (k1 == Kind::BitmapIndexed && leafy2) return intoSparse(s, t2, carried2, t1, false);
@@ -286,32 +293,6 @@ class UnionWalk {
     return Collision(h, updateOrConcatWithKey(merge, t1.bucketArray(), t2.bucketArray()));
   }
 
-  // The smallest branch holding two children of different hashes h1 and h2,
-  // ordered by fragment; never Full. emit1 / emit2 put each child into the
-  // two-child filler.
-  template <class Emit1, class Emit2>
-  Map branchTwoHashes(Shift s, Hash h1, Hash h2, Emit1&& emit1, Emit2&& emit2) {
-    Shift d = splitShift(h1, h2, s);
-    const Bitmap m1 = mask(h1, d);
-    const Bitmap m2 = mask(h2, d);
-    auto two = fillBranch<K, V>(2, m1 | m2);
-    if (m1 < m2) {
-      emit1(two);
-      emit2(two);
-    } else {
-      emit2(two);
-      emit1(two);
-    }
-    Map node = finish(two);
-    while (d > s) {
-      d -= bitsPerSubkey;
-      auto one = fillBranch<K, V>(1, mask(h1, d));
-      one.emplace(std::move(node));
-      node = finish(one);
-    }
-    return node;
-  }
-
   // A pair the walk meets: its hash and pair, and the branch slot holding
   // it when it is held in one (then copied from there as it is).
   struct Met {
@@ -319,6 +300,9 @@ class UnionWalk {
     const L<K, V>& pair;
     const InlinePair<K, V>* held;
   };
+
+  using PairChild = PairFrom<K, V>;
+  static PairChild pairOf(const Met& a) { return PairChild{a.hash, &a.pair, a.held}; }
 
   // The pair a as the next child of g: copied from its slot, or made from
   // its fields.
@@ -349,31 +333,7 @@ class UnionWalk {
       node(collision(a.hash, a.pair, b.pair));
       return;
     }
-    node(twoPairs(s, a, b));
-  }
-
-  // The smallest branch at shift s holding the pairs a and b of different
-  // hashes: one-child branches while their fragments agree, then the two
-  // ordered by fragment.
-  Map twoPairs(Shift s, const Met& a, const Met& b) {
-    Shift d = splitShift(a.hash, b.hash, s);
-    const Bitmap m1 = mask(a.hash, d);
-    const Bitmap m2 = mask(b.hash, d);
-    Map node;
-    {
-      Gathered two;
-      put(two, m1 < m2 ? a : b);
-      put(two, m1 < m2 ? b : a);
-      node = two.layOut(m1 | m2);
-    }
-    while (d > s) {
-      d -= bitsPerSubkey;
-      const Bitmap m = mask(a.hash, d);
-      Gathered one;
-      one.node(static_cast<std::uint32_t>(m), std::move(node));
-      node = one.layOut(m);
-    }
-    return node;
+    node(branchApart<K, V>(s, pairOf(a), nullptr, pairOf(b), nullptr));
   }
 
   // The branch t (not loose) with its child at fragment bit m given by
@@ -449,9 +409,8 @@ class UnionWalk {
           };
           return step_.updateOrSnoc(swapped, p.key, p.value, t);
         }
-        return branchTwoHashes(
-            s, h, hc, [&](BranchFiller<K, V>& f) { f.emplacePair(h, p.key, p.value); },
-            [&](BranchFiller<K, V>& f) { f.emplace(place(t, tCarried)); });
+        const Map copy = tCarried ? copyLeafLike(t) : Map();
+        return branchApart<K, V>(s, pairOf(a), nullptr, PairChild{hc, nullptr, nullptr}, tCarried ? &copy : &t);
       }
       default: {
         // A Leaf or Empty child (damaged tries only): the pair as a Leaf.

@@ -140,7 +140,7 @@ struct PairPlace {
 // change says it may be. A plain evaluated value of a trivially copyable
 // type is copied as the plain value.
 template <class K, class V>
-inline void emitPair(InlinePair<K, V>* dst, const Change<K, V>& c) {
+[[gnu::always_inline]] inline void emitPair(InlinePair<K, V>* dst, const Change<K, V>& c) {
   using Pair = InlinePair<K, V>;
   auto& key = const_cast<K&>(*c.key);
   auto& value = const_cast<basis::Lazy<V>&>(*c.value);
@@ -350,46 +350,6 @@ template <class K, class V>
   return l.own && top.slot->node()->useCount() == 1;
 }
 
-// The loose branch t (damaged tries only: every child a handle) with child
-// i replaced by the change c (a pair or a node), or with c inserted before
-// child i (insert), as `editLooseBranch` makes it: a loose branch unless
-// the children fit the tag and word given, where the new pair is held
-// inline; in a loose branch a new pair is a Leaf. One small editor for
-// every step, with no copy of the general one's pair handling.
-template <class K, class V>
-[[gnu::noinline]] HashMap<K, V> changedLooseBranch(const HashMap<K, V>& t, bool insert, std::size_t i,
-                                                   Change<K, V>& c, std::uint8_t tag, Bitmap word) {
-  using Block = BranchBlock<K, V>;
-  using Map = HashMap<K, V>;
-  using What = typename Change<K, V>::What;
-  const auto* src = static_cast<const Block*>(t.node());
-  HASHGROVE_ASSERT(src->isLoose() && (c.what == What::Pair || c.what == What::Node));
-  const std::size_t n = src->length();
-  const std::size_t m = insert ? n + 1 : n;
-  const bool fits = Block::fits(m, tag, word);
-  const bool inlinePair = fits && c.what == What::Pair;
-  Map node = inlinePair ? Map() : c.what == What::Pair ? leafOf(std::move(c)) : std::move(c.node);
-  Block* b = Block::allocate(m, inlinePair ? std::uint32_t{1} << i : 0, tag, word);
-  if (inlinePair) {
-    try {
-      emitPair(b->pairs(), c);
-    } catch (...) {
-      Block::freeStorage(b);
-      throw;
-    }
-  }
-  const Map* in = src->subs();
-  Map* out = b->subs();
-  for (std::size_t j = 0; j < m; ++j) {
-    if (j == i) {
-      if (!inlinePair) ::new (static_cast<void*>(out++)) Map(std::move(node));
-    } else {
-      ::new (static_cast<void*>(out++)) Map(in[j < i || !insert ? j : j - 1]);
-    }
-  }
-  return Map::adopt(b);
-}
-
 // The change c (of the child on the path, which was `was`) applied to the
 // branch l passed: a new branch, the branch handed up collapsed, or, for a
 // branch held once, Done once it is written. Without Removes (a step that
@@ -490,9 +450,9 @@ Change<K, V> applyTo(const PathStep<K, V>& top, const PathStep<K, V>& l, SlotHel
   } else if (was == SlotHeld::Absent) {
     // A loose branch (damaged tries only), edited child by child.
     array::detail::checkRange(static_cast<std::int64_t>(i), 0, t.childCount(), "insert");
-    r = changedLooseBranch<K, V>(t, true, i, c, insertTag, nb);
+    r = editLooseBranch<K, V>(t, BranchEdit::Insert, i, newIsPair, emit, node, insertTag, nb);
   } else {
-    r = changedLooseBranch<K, V>(t, false, i, c, tag, bitmap);
+    r = editLooseBranch<K, V>(t, BranchEdit::Replace, i, newIsPair, emit, node, tag, bitmap);
   }
   if (own) {
     const_cast<Map&>(t) = std::move(r);
