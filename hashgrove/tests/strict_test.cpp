@@ -16,6 +16,7 @@
 #include <hashgrove/strict.hpp>
 
 #include "test_key.hpp"
+#include "union_errors.hpp"
 
 namespace hashgrove {
 namespace {
@@ -402,19 +403,8 @@ TEST(StrictBuckets, UpdateWithAndUpdateOrSnocWithKey) {
 }
 
 TEST(StrictModule, TheUnionWalksDefensiveErrorsCarryTheirTexts) {
-  try {
-    internal::strict::detail::throwUnionLeafHashCode();
-  } catch (const basis::ErrorCall& e) {
-    EXPECT_STREQ(e.what(), "leafHashCode");
-    ASSERT_EQ(e.callStack().entries.size(), 1u);
-    EXPECT_EQ(e.callStack().entries[0], (basis::CallSite{"error", "hashgrove", "Data.HashMap.Internal.Strict",
-                                                         "./Data/HashMap/Internal/Strict", 529, 22, 529, 27}));
-  }
-  try {
-    internal::strict::detail::throwUnionPatternFailure();
-  } catch (const basis::PatternMatchFail& e) {
-    EXPECT_STREQ(e.what(), "Data/HashMap/Internal/Strict:(461,5)-(525,20)|function go");
-  }
+  union_errors::expectRaised(internal::strict::detail::throwUnionLeafHashCode,
+                             internal::strict::detail::throwUnionPatternFailure, union_errors::kStrict);
 }
 
 TEST(StrictModule, TheAlterFProbesRaiseTheirMessages) {

@@ -15,6 +15,7 @@
 #include <juxtor/internal/hash_map.hpp>
 
 #include "support.hpp"
+#include "union_errors.hpp"
 
 namespace {
 namespace hash_map_test {
@@ -222,19 +223,8 @@ TEST(HashMapAlign, MergeOfAnythingButThisAndThatIsAnInternalError) {
 
 TEST(HashMapAlign, TheUnionWalksUnreachableErrorsAreThoseOfTheValueStrictUnion) {
   const juxtor::detail::AlignUnionStep<Key, int, char> step{};
-  try {
-    step.leafHashCodeError();
-  } catch (const basis::ErrorCall& e) {
-    EXPECT_STREQ(e.what(), "leafHashCode");
-    ASSERT_EQ(e.callStack().entries.size(), 1u);
-    EXPECT_EQ(e.callStack().entries[0], (basis::CallSite{"error", "hashgrove", "Data.HashMap.Internal.Strict",
-                                                         "./Data/HashMap/Internal/Strict", 529, 22, 529, 27}));
-  }
-  try {
-    step.patternFailure();
-  } catch (const basis::PatternMatchFail& e) {
-    EXPECT_STREQ(e.what(), "Data/HashMap/Internal/Strict:(461,5)-(525,20)|function go");
-  }
+  union_errors::expectRaised([&] { step.leafHashCodeError(); }, [&] { step.patternFailure(); },
+                             union_errors::kStrict);
 }
 
 // ---------------------------------------------------------------------------
