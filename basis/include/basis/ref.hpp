@@ -233,8 +233,9 @@ template <class T>
 concept KeepsAtDeath = requires(const T& t) { t.keepAtDeath(); };
 
 // T's own free (`T::destroy`) frees an object of any type derived from T as
-// that type (a virtual call of its own), so an object dropped as a T needs
-// no read of its free record: `static constexpr bool kFreesEveryDerived`.
+// that type (a call through the object's own table of functions), so an
+// object dropped as a T needs no read of its free record: `static constexpr
+// bool kFreesEveryDerived`.
 template <class T>
 concept FreesEveryDerived = requires { requires T::kFreesEveryDerived; };
 
