@@ -19,11 +19,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "basis/lazy.hpp"
 #include "depth_check.hpp"
+#include "probes.hpp"
 
 namespace {
 
@@ -90,9 +92,8 @@ __attribute__((noinline)) bool roomHere() { return basis::stack_detail::hasRoom(
 // is slow in each of three rounds; a wrong value or a child that ends badly
 // fails at once.
 std::string childKeepsPace(bool ownStack) {
-  constexpr int kRounds = 3;
-  std::string times;
-  for (int round = 0; round < kRounds; ++round) {
+  static constexpr std::string_view kSlow = "the child took ";
+  const auto round = [ownStack]() -> std::string {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     struct Result {
@@ -112,9 +113,9 @@ std::string childKeepsPace(bool ownStack) {
     const double parent = timedWork();
     if (parent < 0) return "the parent's work went wrong";
     if (result.seconds <= 3 * parent + 0.02) return "";
-    times += " the child took " + std::to_string(result.seconds) + " s, the parent " + std::to_string(parent) + " s;";
-  }
-  return "in each round," + times;
+    return std::string(kSlow) + std::to_string(result.seconds) + " s, the parent " + std::to_string(parent) + " s";
+  };
+  return probes::inAnyOfRounds(3, round, [](const std::string& r) { return r.starts_with(kSlow); });
 }
 
 TEST(Fork, AChildOfAnyThreadForcesFreesAndGoesDeepAsFastAsItsParent) {
@@ -273,10 +274,10 @@ TEST(Fork, AnUnnamedRunIsTakenOverPromptlyOnABusyProcessor) {
     if (!right) return 1;
     return took < std::chrono::milliseconds(500) ? 0 : 2;
   };
-  const std::string slow = "child exit status 2";
-  std::string ended = slow;
-  for (int round = 0; round < 3 && ended == slow; ++round) ended = inChild(takeOver);
-  EXPECT_EQ(ended, "") << (ended == slow ? "the takeover took 500 ms or more in each of three rounds" : "");
+  // Exit status 2: the takeover took 500 ms or more.
+  EXPECT_EQ(probes::inAnyOfRounds(
+                3, [&] { return inChild(takeOver); }, [](const std::string& r) { return r == "child exit status 2"; }),
+            "");
 }
 
 TEST(Fork, ChildrenForkedWhileOtherThreadsForceFreeAndSwitchWorkAsTheirParent) {

@@ -234,15 +234,9 @@ TEST(Segments, ARepeatedDeepForceTakesFewPageFaults) {
   // side by side), and the second force then faults them in again: it takes
   // too many faults only when it does in each of three rounds, each in a
   // fresh child. Any other report fails at once.
-  constexpr int kRounds = 3;
-  std::string rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    const std::string report = secondDeepForceFaults();
-    if (report.empty()) return;
-    if (report.rfind("the second force took ", 0) != 0) FAIL() << report;
-    rounds += " " + report + ";";
-  }
-  ADD_FAILURE() << "in each of " << kRounds << " rounds," << rounds;
+  EXPECT_EQ(probes::inAnyOfRounds(3, secondDeepForceFaults,
+                                  [](const std::string& r) { return r.starts_with("the second force took "); }),
+            "");
 }
 
 // A thread whose stack is smaller than the margin a force keeps runs every

@@ -39,6 +39,22 @@ inline double threadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// A check that the machine's load may spoil in one round (a time, a count of
+// page faults): `round()` runs it and gives "" when it holds, else a report;
+// `spoiled(report)` tells a report that load may cause. Such a report fails
+// only when each of `rounds` rounds gives one (then all of them, joined);
+// "" as soon as a round holds; any other report at once.
+template <class Round, class Spoiled>
+std::string inAnyOfRounds(int rounds, Round round, Spoiled spoiled) {
+  std::string reports;
+  for (int i = 0; i < rounds; ++i) {
+    std::string report = round();
+    if (report.empty() || !spoiled(report)) return report;
+    reports += (i == 0 ? "" : "; ") + report;
+  }
+  return "in each of " + std::to_string(rounds) + " rounds: " + reports;
+}
+
 // The thread CPU seconds f takes, the best of three runs.
 template <class F>
 double bestSeconds(F f) {
