@@ -161,6 +161,10 @@ function(sixfold_tests name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_tests PRIVATE ${name}::${name} ${ARG_LIBS}
     GTest::gtest GTest::gtest_main rapidcheck rapidcheck_gtest)
+  # CTest starts the program once per test. Linked at a fixed address, it
+  # starts without relocating its own data: a sanitizer build's basis_tests
+  # holds over a million relative relocations, a third of its start-up.
+  target_link_options(${name}_tests PRIVATE -no-pie)
   # GoogleTest and RapidCheck, which every batch includes, parsed once per
   # program instead of once per batch.
   if(SIXFOLD_TEST_PCH)
