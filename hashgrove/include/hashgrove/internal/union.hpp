@@ -230,14 +230,14 @@ class UnionWalk {
       if (h1 == h2) return pairs(h1, t1, carried1, t2);
       // A Leaf goes in as its pair, a Collision as itself (a copy where it
       // travels as its fields).
-      const Map copy1 = k1 == Kind::Collision && carried1 ? copyLeafLike(t1) : Map();
-      const Map copy2 = k2 == Kind::Collision && carried2 ? copyLeafLike(t2) : Map();
       const bool leaf1 = k1 == Kind::Leaf;
       const bool leaf2 = k2 == Kind::Leaf;
-      return branchApart<K, V>(s, PairChild{h1, leaf1 ? &t1.leaf() : nullptr, nullptr},
-                               leaf1 ? nullptr : carried1 ? &copy1 : &t1,
-                               PairChild{h2, leaf2 ? &t2.leaf() : nullptr, nullptr},
-                               leaf2 ? nullptr : carried2 ? &copy2 : &t2);
+      Map copy1;
+      Map copy2;
+      const Map* n1 = leaf1 ? nullptr : placeIn(copy1, t1, carried1);
+      const Map* n2 = leaf2 ? nullptr : placeIn(copy2, t2, carried2);
+      return branchApart<K, V>(s, PairChild{h1, leaf1 ? &t1.leaf() : nullptr, nullptr}, n1,
+                               PairChild{h2, leaf2 ? &t2.leaf() : nullptr, nullptr}, n2);
     }
     if (leafy1 && k2 == Kind::BitmapIndexed) return intoSparse(s, t1, carried1, t2, true);
     if (k1 == Kind::BitmapIndexed && leafy2) return intoSparse(s, t2, carried2, t1, false);
@@ -253,6 +253,14 @@ class UnionWalk {
   }
 
   Map place(const Map& n, bool carried) { return carried ? copyLeafLike(n) : n; }
+
+  // The leaf-like node n where it is handed on unchanged: n itself, or, where
+  // it travels as its fields, a copy made in storage.
+  static const Map* placeIn(Map& storage, const Map& n, bool carried) {
+    if (!carried) return &n;
+    storage = copyLeafLike(n);
+    return &storage;
+  }
 
   Hash leafHashCode(const Map& n) {
     if (n.kind() != Kind::Leaf && n.kind() != Kind::Collision) step_.leafHashCodeError();
@@ -409,8 +417,8 @@ class UnionWalk {
           };
           return step_.updateOrSnoc(swapped, p.key, p.value, t);
         }
-        const Map copy = tCarried ? copyLeafLike(t) : Map();
-        return branchApart<K, V>(s, pairOf(a), nullptr, PairChild{hc, nullptr, nullptr}, tCarried ? &copy : &t);
+        Map copy;
+        return branchApart<K, V>(s, pairOf(a), nullptr, PairChild{hc, nullptr, nullptr}, placeIn(copy, t, tCarried));
       }
       default: {
         // A Leaf or Empty child (damaged tries only): the pair as a Leaf.
