@@ -30,9 +30,10 @@
 //     toList(t): to and from characters (a surrogate becomes U+FFFD); O(n).
 //   U"..."_st (namespace scriblet::literals): the text of a literal.
 //   singleton(c), cons(c, t), snoc(t, c): one allocation; cons and snoc O(n).
-//   replicate(k, t): t k times; throws basis::ErrorCall "replicate: size
-//     overflow" past the address range. intersperse(c, t), reverse(t),
-//     intercalate(sep, texts): O(total), one allocation.
+//   replicate(k, t): t k times, a fresh array even for k = 1; throws
+//     basis::ErrorCall "replicate: size overflow" past the address range.
+//     intersperse(c, t), reverse(t), intercalate(sep, texts): O(total), one
+//     allocation.
 //   indexMaybe(t, i), indexEndMaybe(t, i): code point i from the start / the
 //     end, or nothing. O(i).
 //   splitAt(k, t), splitAtEnd(k, t): (first k, rest), (all but last k, last

@@ -13,9 +13,10 @@
 
 namespace scriblet {
 
-// t repeated n times (the empty text for n < 1). O(n * size). Throws
-// basis::ErrorCall "replicate: size overflow" when the result's byte count
-// would not fit in memory's address range.
+// t repeated n times (the empty text for n < 1; a copy of t, never t
+// itself, for n = 1). O(n * size). Throws basis::ErrorCall "replicate:
+// size overflow" when the result's byte count would not fit in memory's
+// address range.
 SCRIBLET_API ShortText replicate(std::int64_t n, const ShortText& t);
 // c between every two code points of t (a surrogate stored as U+FFFD); a
 // text of one code point is returned itself. O(n).
