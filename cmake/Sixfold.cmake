@@ -149,7 +149,18 @@ function(sixfold_tests name)
   if(NOT srcs)
     return()
   endif()
+  # The C files (calls through a C header) compile apart: the header the
+  # programs share is C++ only.
+  set(c_srcs ${srcs})
+  list(FILTER c_srcs INCLUDE REGEX "\\.c$")
+  list(FILTER srcs EXCLUDE REGEX "\\.c$")
   add_executable(${name}_tests ${srcs})
+  if(c_srcs)
+    add_library(${name}_c_tests OBJECT ${c_srcs})
+    target_compile_options(${name}_c_tests PRIVATE ${SIXFOLD_TEST_FLAGS})
+    target_link_libraries(${name}_c_tests PRIVATE ${name}::${name})
+    target_link_libraries(${name}_tests PRIVATE ${name}_c_tests)
+  endif()
   if(SIXFOLD_UNITY_TESTS)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${batch})
@@ -165,13 +176,19 @@ function(sixfold_tests name)
   # starts without relocating its own data: a sanitizer build's basis_tests
   # holds over a million relative relocations, a third of its start-up.
   target_link_options(${name}_tests PRIVATE -no-pie)
-  # GoogleTest and RapidCheck, which every batch includes, parsed once per
-  # program instead of once per batch.
+  # GoogleTest and RapidCheck, which every batch includes, parsed once for
+  # all the test programs instead of once per batch: they compile with the
+  # same flags, so each one reuses the header that sixfold_test_pch builds.
   if(SIXFOLD_TEST_PCH)
-    target_precompile_headers(${name}_tests PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>
-      $<$<COMPILE_LANGUAGE:CXX>:<rapidcheck.h$<ANGLE-R>>
-      $<$<COMPILE_LANGUAGE:CXX>:<rapidcheck/gtest.h$<ANGLE-R>>)
+    if(NOT TARGET sixfold_test_pch)
+      file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/sixfold_test_pch.cpp CONTENT "" @ONLY)
+      add_library(sixfold_test_pch OBJECT ${PROJECT_BINARY_DIR}/sixfold_test_pch.cpp)
+      target_compile_options(sixfold_test_pch PRIVATE ${SIXFOLD_TEST_FLAGS})
+      target_link_libraries(sixfold_test_pch PRIVATE sixfold_arch GTest::gtest rapidcheck rapidcheck_gtest)
+      target_precompile_headers(sixfold_test_pch PRIVATE
+        "<gtest/gtest.h>" "<rapidcheck.h>" "<rapidcheck/gtest.h>")
+    endif()
+    target_precompile_headers(${name}_tests REUSE_FROM sixfold_test_pch)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
