@@ -12,9 +12,12 @@
 #include <basis/read.hpp>
 #include <basis/show.hpp>
 
+#include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -144,6 +147,8 @@ TEST(FormattedPrinting, FormatsAsAStringArgument) {
   EXPECT_EQ(formatArg(t, field(7, std::nullopt, true)), "h\xC3\xA9llo  ");
   EXPECT_EQ(formatArg(t, field(std::nullopt, 2)), "h\xC3\xA9");
   EXPECT_EQ(formatArg(t, field(4, 2, false, U'v')), "  h\xC3\xA9");
+  // A width no string can hold is refused before anything is written.
+  EXPECT_THROW(formatArg(t, field(std::numeric_limits<std::int64_t>::max(), std::nullopt)), std::length_error);
   try {
     formatArg(t, field(std::nullopt, std::nullopt, false, U'd'));
     ADD_FAILURE();

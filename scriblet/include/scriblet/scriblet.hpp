@@ -59,7 +59,8 @@
 //   encodeStringShort(enc, u32), decodeStringShort_(enc, bytes): through a
 //     basis::TextEncoding, raising as it decides.
 //   formatArg(t, format), parseFormat(t, ...): t as a printf string argument;
-//     throw basis::ErrorCall for a bad format.
+//     throw basis::ErrorCall for a bad format (formatArg: std::length_error
+//     or std::bad_alloc for a width past what a std::string holds).
 //   shortTextDataType(), packConstr(): the generic description.
 //   os << t: the bytes as one formatted field.
 // The interfaces: basis::Show and basis::Read (those of the string of its

@@ -88,9 +88,10 @@ struct FieldFormat {
 };
 
 // t formatted as a string argument: at most `precision` characters, padded
-// with blanks to `width` (after the text when left-adjusted). O(n). Throws
-// basis::ErrorCall "printf: bad formatting char 'c'" for a conversion other
-// than 's' or 'v'.
+// with blanks to `width` (after the text when left-adjusted). O(n + width).
+// Throws basis::ErrorCall "printf: bad formatting char 'c'" for a conversion
+// other than 's' or 'v', and what std::string throws (std::length_error,
+// std::bad_alloc) for a width past what it can hold.
 SCRIBLET_API std::string formatArg(const ShortText& t, const FieldFormat& format);
 // The field a format string starts with, for a text argument: its first
 // character as the conversion with no modifiers, and the rest. Throws
