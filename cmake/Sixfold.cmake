@@ -177,17 +177,9 @@ function(sixfold_tests name)
   # holds over a million relative relocations, a third of its start-up.
   target_link_options(${name}_tests PRIVATE -no-pie)
   # GoogleTest and RapidCheck, which every batch includes, parsed once for
-  # all the test programs instead of once per batch: they compile with the
-  # same flags, so each one reuses the header that sixfold_test_pch builds.
+  # all the test programs (sixfold_test_pch, CMakeLists.txt) instead of once
+  # per batch.
   if(SIXFOLD_TEST_PCH)
-    if(NOT TARGET sixfold_test_pch)
-      file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/sixfold_test_pch.cpp CONTENT "" @ONLY)
-      add_library(sixfold_test_pch OBJECT ${PROJECT_BINARY_DIR}/sixfold_test_pch.cpp)
-      target_compile_options(sixfold_test_pch PRIVATE ${SIXFOLD_TEST_FLAGS})
-      target_link_libraries(sixfold_test_pch PRIVATE sixfold_arch GTest::gtest rapidcheck rapidcheck_gtest)
-      target_precompile_headers(sixfold_test_pch PRIVATE
-        "<gtest/gtest.h>" "<rapidcheck.h>" "<rapidcheck/gtest.h>")
-    endif()
     target_precompile_headers(${name}_tests REUSE_FROM sixfold_test_pch)
   endif()
   include(GoogleTest)
