@@ -117,9 +117,10 @@ endfunction()
 
 # sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...] [BATCH_SIZE <n>])
 # One GoogleTest program <name>_tests from tests/*.cpp (and tests/*.c),
-# with RapidCheck, discovered by CTest as <name>.<Suite>.<Test> with the label
-# <name>: suite names repeat across the libraries, and CTest sets a property
-# on every test of a name, so unprefixed names would mix the labels.
+# with RapidCheck, whose suites CTest runs as <name>.<Suite> with the label
+# <name> (sixfold_test_suites): suite names repeat across the libraries, and
+# CTest sets a property on every test of a name, so unprefixed names would
+# mix the labels.
 #
 # With SIXFOLD_UNITY_TESTS (the default) the files compile in unity batches of
 # SIXFOLD_UNITY_BATCH_SIZE: a batch instantiates and optimises once the
@@ -172,7 +173,7 @@ function(sixfold_tests name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name}_tests PRIVATE ${name}::${name} ${ARG_LIBS}
     GTest::gtest GTest::gtest_main rapidcheck rapidcheck_gtest)
-  # CTest starts the program once per test. Linked at a fixed address, it
+  # CTest starts the program once per suite. Linked at a fixed address, it
   # starts without relocating its own data: a sanitizer build's basis_tests
   # holds over a million relative relocations, a third of its start-up.
   target_link_options(${name}_tests PRIVATE -no-pie)
@@ -182,9 +183,26 @@ function(sixfold_tests name)
   if(SIXFOLD_TEST_PCH)
     target_precompile_headers(${name}_tests REUSE_FROM sixfold_test_pch)
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
-    PROPERTIES LABELS ${name})
+  sixfold_test_suites(${name}_tests ${name})
+endfunction()
+
+# sixfold_test_suites(<program> <library>)
+# CTest runs each GoogleTest suite of <program> as one test, named
+# <library>.<Suite> and labelled <library>: the program starts once per suite,
+# not once per test. Under the sanitizers a start and its first test cost a
+# tenth to a quarter of a CPU second of the runtime's own work (its tables,
+# the leak check's scan at exit), more than most tests. The suites are read
+# from the program as ctest starts (cmake/TestSuites.cmake), so a suite added
+# needs no new configure.
+function(sixfold_test_suites program library)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT
+"set(sixfold_program [==[$<TARGET_FILE:${program}>]==])
+set(sixfold_library [==[${library}]==])
+set(sixfold_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${program}_suite_list.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # sixfold_bench(<name> [SMOKE_ARGS <arg>...])

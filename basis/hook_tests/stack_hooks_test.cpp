@@ -45,7 +45,7 @@ namespace {
 using namespace stack_fixtures;
 using depth_check::Stack;
 
-TEST(StackRoom, ForcingRegistersNoThreadLocalDestructor) {
+TEST(StackRoomHooks, ForcingRegistersNoThreadLocalDestructor) {
   // A destructor registration allocates, and glibc ends the process when it
   // cannot: the stack switch must not need one.
   int registered = -1;
@@ -60,7 +60,7 @@ TEST(StackRoom, ForcingRegistersNoThreadLocalDestructor) {
 
 // A thread whose first deep call runs on a fiber learns its own stack then,
 // once: not again at every call that starts on the fiber.
-TEST(StackRoom, AThreadLearnsItsStackOnceWhenItStartsOnAFiber) {
+TEST(StackRoomHooks, AThreadLearnsItsStackOnceWhenItStartsOnAFiber) {
   const std::string report = Layout().run([](const Layout& l) -> std::string {
     boundsReads = 0;  // a sanitizer's runtime reads them as the thread starts
     fiberReport = "fiber did not run";
@@ -84,7 +84,7 @@ TEST(StackRoom, AThreadLearnsItsStackOnceWhenItStartsOnAFiber) {
 // then ends: the free needs neither, so the chain is gone before the thread
 // goes on, whether or not the thread's stack is known and segments come
 // back at its end.
-TEST(StackRoom, FreesWithoutRoomOrSegmentsAreDoneAtOnce) {
+TEST(StackRoomHooks, FreesWithoutRoomOrSegmentsAreDoneAtOnce) {
   struct Row {
     const char* name;
     bool boundsReadable;  // else its own stack is never known

@@ -220,7 +220,7 @@ TEST(List, SharedCellsSurviveTheirOtherOwners) {
   EXPECT_EQ(rest.toVector(), (std::vector<int>{3, 4}));
 }
 
-TEST(List, ConcurrentReadersShareOneEvaluation) {
+TEST(ListThreads, ConcurrentReadersShareOneEvaluation) {
   auto built = std::make_shared<int>(0);
   std::atomic<int> applied{0};
   auto xs = basis::fmap([&](std::int64_t x) { return ++applied, x; },

@@ -72,10 +72,11 @@ RC_GTEST_PROP(UpdateAllocationFailure, LeavesAMapOfCopiedPairsAsItWas, ()) { try
 // slot before the branch taking the lone pair was allocated.
 // The set makes the unit it stores at the first insertion of the process.
 // With that allocation failing, the insertion throws std::bad_alloc and the
-// set stays empty (it ended the process once). ctest runs each test in a
-// process of its own, so this one meets the unit unmade; a forked child
-// keeps a failure from taking the other tests down.
-TEST(UpdateAllocationFailure, TheSetsFirstInsertionWithItsAllocationFailingThrows) {
+// set stays empty (it ended the process once). ctest runs each suite in a
+// process of its own, and this suite holds this test alone, so it meets the
+// unit unmade; a forked child keeps a failure from taking the other tests
+// down.
+TEST(FirstSetInsertionAllocationFailure, ThrowsAndLeavesTheSetEmpty) {
 #ifndef FAILING_MALLOC
   GTEST_SKIP() << "the sanitizers keep their own allocator";
 #else
