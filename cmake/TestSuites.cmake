@@ -23,9 +23,9 @@ if(NOT EXISTS "${sixfold_suite_list}" OR "${sixfold_program}" IS_NEWER_THAN "${s
       "${sixfold_listing}${sixfold_errors}")
   endif()
   # A suite's line is its name and a dot, unindented (a typed suite's
-  # comment after it); a test's line is indented. Semicolons (in a type's
-  # comment) would split CMake's list of lines.
-  string(REPLACE ";" "," sixfold_listing "${sixfold_listing}")
+  # comment after it); a test's line is indented. Semicolons and brackets
+  # (in a type's comment) would split or join CMake's list of lines.
+  string(REGEX REPLACE "[][;]" "," sixfold_listing "${sixfold_listing}")
   string(REPLACE "\n" ";" sixfold_lines "${sixfold_listing}")
   set(sixfold_calls "")
   foreach(sixfold_line IN LISTS sixfold_lines)
