@@ -115,7 +115,8 @@ function(sixfold_library name)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
 endfunction()
 
-# sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...] [BATCH_SIZE <n>])
+# sixfold_tests(<name> [LIBS <extra>...] [OWN_UNITS <file>...] [LIBRARY_UNITS <file>...]
+#               [BATCH_SIZE <n>])
 # One GoogleTest program <name>_tests from tests/*.cpp (and tests/*.c),
 # with RapidCheck, whose suites CTest runs as <name>.<Suite> with the label
 # <name> (sixfold_test_suites): suite names repeat across the libraries, and
@@ -132,6 +133,10 @@ endfunction()
 # OWN_UNITS (paths relative to the library's folder) compile alone: files
 # that interpose symbols or define names the others must not see, and files
 # so heavy that a batch holding one would end the build alone on one core.
+# LIBRARY_UNITS (paths relative to the library's folder) compile as the
+# library does, with the build type's flags and not SIXFOLD_TEST_OPTIONS: a
+# file that compiles the library's own internal code for the tests to call
+# in bulk, so that they run the code the library ships, at its speed.
 # BATCH_SIZE overrides SIXFOLD_UNITY_BATCH_SIZE for a program whose files
 # are heavy to compile (model tests, nested instantiations): smaller batches
 # cost a few seconds of header parsing each and keep every core busy to the
@@ -140,7 +145,7 @@ function(sixfold_tests name)
   if(NOT SIXFOLD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "BATCH_SIZE" "LIBS;OWN_UNITS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "LIBS;OWN_UNITS;LIBRARY_UNITS" ${ARGN})
   set(batch ${SIXFOLD_UNITY_BATCH_SIZE})
   if(ARG_BATCH_SIZE)
     set(batch ${ARG_BATCH_SIZE})
@@ -155,7 +160,19 @@ function(sixfold_tests name)
   set(c_srcs ${srcs})
   list(FILTER c_srcs INCLUDE REGEX "\\.c$")
   list(FILTER srcs EXCLUDE REGEX "\\.c$")
+  set(library_srcs)
+  foreach(unit IN LISTS ARG_LIBRARY_UNITS)
+    list(APPEND library_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${unit})
+  endforeach()
+  list(REMOVE_ITEM srcs ${library_srcs})
   add_executable(${name}_tests ${srcs})
+  if(library_srcs)
+    add_library(${name}_library_tests OBJECT ${library_srcs})
+    target_compile_options(${name}_library_tests PRIVATE ${SIXFOLD_WARNINGS})
+    target_include_directories(${name}_library_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name}_library_tests PRIVATE ${name}::${name})
+    target_link_libraries(${name}_tests PRIVATE ${name}_library_tests)
+  endif()
   if(c_srcs)
     add_library(${name}_c_tests OBJECT ${c_srcs})
     target_compile_options(${name}_c_tests PRIVATE ${SIXFOLD_TEST_FLAGS})

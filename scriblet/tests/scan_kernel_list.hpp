@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "scan_avx512.hpp"
-#include "scan_kernels.hpp"
-#include "scriblet/scan.h"
-
 namespace scriblet::testing {
 
 struct ScanKernel {
@@ -28,32 +24,10 @@ struct ScanKernel {
 };
 
 // Every kernel this build has, the exported routines (whichever kernel they
-// picked) first.
-inline const std::vector<ScanKernel>& allScanKernels() {
-  namespace s = scriblet::scan;
-  static const std::vector<ScanKernel> kernels = [] {
-    std::vector<ScanKernel> k;
-    k.push_back({"exported", true,
-                 [](const unsigned char* p, std::size_t n) { return hs_scriblet_is_valid_utf8(p, n); },
-                 [](const unsigned char* p, std::size_t n) { return hs_scriblet_length(p, n); },
-                 [](const unsigned char* p, std::uint64_t n, std::uint64_t i) { return hs_scriblet_index_ofs(p, n, i); },
-                 [](const unsigned char* p, std::uint64_t n, std::uint64_t i) {
-                   return hs_scriblet_index_ofs_rev(p, n, i);
-                 }});
-    k.push_back({"portable", true, s::validatePortable, s::lengthPortable, nullptr, nullptr});
-#if defined(SCRIBLET_HAVE_SSE_KERNELS)
-    k.push_back({"sse", true, s::validateSse, s::lengthSse, s::indexOffsetSse, s::indexOffsetRevSse});
-    k.push_back({"avx2", __builtin_cpu_supports("avx2") != 0, s::validateAvx2, s::lengthAvx2, s::indexOffsetAvx2,
-                 s::indexOffsetRevAvx2});
-#endif
-#if defined(SCRIBLET_HAVE_AVX512_KERNELS)
-    k.push_back({"avx512", s::cpuRunsAvx512(), s::validateAvx512, s::lengthAvx512, s::indexOffsetAvx512,
-                 s::indexOffsetRevAvx512});
-#endif
-    return k;
-  }();
-  return kernels;
-}
+// picked) first. The kernels are compiled as the library compiles them
+// (scan_kernel_list.cpp), not with the test options: the tests call them
+// millions of times, and it is the library's code they stand for.
+const std::vector<ScanKernel>& allScanKernels();
 
 // The names SCRIBLET_SCAN_KERNELS asks for, or none when it is unset.
 inline std::vector<std::string> forcedScanKernels() {

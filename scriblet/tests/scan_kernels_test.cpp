@@ -16,6 +16,7 @@
 
 #include "basis/sanitizer.hpp"
 #include "scan_kernel_list.hpp"
+#include "scan_kernels.hpp"
 #include "test_util.hpp"
 
 namespace scan_kernels_test {
