@@ -39,6 +39,16 @@ separate_arguments(sixfold_example_options UNIX_COMMAND "${SIXFOLD_EXAMPLE_OPTIO
 set(SIXFOLD_TEST_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_test_options})
 set(SIXFOLD_EXAMPLE_FLAGS ${SIXFOLD_WARNINGS} ${sixfold_example_options})
 
+# Whether AddressSanitizer or ThreadSanitizer keeps the allocator: then no
+# program can replace malloc to count or fail allocations, and the test
+# programs that do (basis's alloc_tests, hashgrove's update probes) are left
+# out of the build, since every one of their tests would skip.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*(address|thread)")
+  set(SIXFOLD_SANITIZER_ALLOCATOR ON)
+else()
+  set(SIXFOLD_SANITIZER_ALLOCATOR OFF)
+endif()
+
 # sixfold_library(<name> [HIDDEN] [DEPENDS <lib>...])
 # Builds lib<name>.so from src/*.cpp and src/*.c, publishes include/, installs
 # headers, library and a CMake package so users can find_package(<name>).
