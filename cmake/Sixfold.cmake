@@ -62,6 +62,13 @@ function(sixfold_library name)
   endif()
   add_library(${name} SHARED ${srcs})
   add_library(${name}::${name} ALIAS ${name})
+  # SIXFOLD_UNITY_LIBRARIES: the sources compile as one unit, in half the
+  # time (the sanitizer build's libraries, 34 CPU s against 64). Off by
+  # default: a unit per source is how users build the libraries, and it
+  # shows a source that leans on another's includes.
+  if(SIXFOLD_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
